@@ -1,0 +1,26 @@
+// The node record: bytes 0 to 255 of the BBS's node file.
+//
+// Nodebell knows one field of it, the page-bell flag, a signed 16-bit
+// little-endian integer at byte offset 115 (1 on, 0 off). The other 254 bytes
+// belong to the BBS and are carried through untouched.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace nodebell {
+
+inline constexpr std::size_t kNodeRecordSize = 256;
+inline constexpr std::size_t kPageBellOffset = 115;
+
+using NodeRecord = std::array<std::uint8_t, kNodeRecordSize>;
+
+// Stores `flag` into the page-bell field, low byte first.
+inline void StorePageBell(NodeRecord& record, std::int16_t flag) {
+  const auto bits = static_cast<std::uint16_t>(flag);
+  record[kPageBellOffset] = static_cast<std::uint8_t>(bits & 0xFF);
+  record[kPageBellOffset + 1] = static_cast<std::uint8_t>(bits >> 8);
+}
+
+}  // namespace nodebell

@@ -1,0 +1,61 @@
+// Run-time errors: the one way a failure travels in Nodebell.
+//
+// A failing operation raises a RunError where the failure happens, carrying
+// the error number that selects its message and the code address of the
+// raising place. Nothing catches it but the driver, whose single catch is the
+// fatal-error report. The straight-line procedures in between never test for
+// failure: when an operation returns, it succeeded.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+
+namespace nodebell {
+
+// The error numbers that Nodebell raises.
+enum ErrorNumber : int {
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kTypeMismatch = 13,
+  kOutOfStringSpace = 14,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kFileAlreadyOpen = 55,
+  kDiskFull = 61,
+  kInputPastEndOfFile = 62,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+// Where a failure was raised, as a segment and an offset. The segment names
+// the source file (a hash of its base name, stable across checkouts) and the
+// offset its line, so one address always points at one raising place.
+struct CodeAddress {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+
+  static CodeAddress Of(const std::source_location& where);
+};
+
+class RunError : public std::exception {
+ public:
+  RunError(int number, CodeAddress address) : number_(number), address_(address) {}
+
+  int number() const { return number_; }
+  CodeAddress address() const { return address_; }
+  const char* what() const noexcept override { return "nodebell run-time error"; }
+
+ private:
+  int number_;
+  CodeAddress address_;
+};
+
+// Raises the run-time error `number` at the caller's place.
+[[noreturn]] void RaiseError(int number,
+                             std::source_location where = std::source_location::current());
+
+}  // namespace nodebell

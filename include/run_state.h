@@ -1,0 +1,42 @@
+// Run state: the values that live for the length of one run.
+//
+// Every integer is a signed 16-bit value. `listMode` and `quietBlock` only
+// ever hold 0 or 1, and `quietBlock` can become 1 only when `listMode` is 1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "text.h"
+
+namespace nodebell {
+
+inline constexpr int kCommandLineSlots = 15;
+
+// The command-line words: 15 slots numbered from 1 (index 0 is never used)
+// and the number of words stored.
+struct CommandLine {
+  using Words = std::array<Text, kCommandLineSlots + 1>;
+  Words words;
+  std::int16_t count = 0;
+};
+
+// What reading the configuration file yields.
+struct Configuration {
+  Text nodeDir;
+  bool quietHoursOn = false;
+  Text nodePath;  // nodeDir followed directly by "node.dat"
+  Text dropPath;  // nodeDir followed directly by "tribbs.sys"
+  std::int16_t quietBlock = 0;
+};
+
+struct RunState {
+  CommandLine commandLine;
+  std::int16_t maxWords = 0;
+  Text configPath;
+  Text switchWord;
+  std::int16_t listMode = 0;
+  Configuration configuration;
+};
+
+}  // namespace nodebell

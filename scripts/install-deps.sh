@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Nodebell need, where
+# they are missing. Pass "build" for what the program alone needs.
+set -euo pipefail
+
+packages=(cmake ninja-build g++)
+if [ "${1:-test}" = test ]; then
+  packages+=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
+             libbenchmark-dev groff-base man-db)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

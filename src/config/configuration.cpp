@@ -1,0 +1,30 @@
+#include "config/configuration.h"
+
+#include "config/file_channels.h"
+#include "config/quiet_hours.h"
+#include "config/text_reader.h"
+#include "console/status_screen.h"
+
+namespace nodebell {
+
+Configuration ReadConfiguration(Screen& screen, Clock& clock, FileChannels& channels,
+                                std::string_view configPath, std::int16_t listMode) {
+  ShowReadingLine(screen, configPath);
+  const double now = CurrentTimeValue(clock);
+  OpenTextFile(channels, configPath, kMainChannel);
+  ReadTextLine(channels, kMainChannel);
+  ReadTextLine(channels, kMainChannel);
+  Configuration configuration;
+  configuration.nodeDir = ReadTextLine(channels, kMainChannel);
+  configuration.quietHoursOn = UpperCased(ReadTextLine(channels, kMainChannel)) == "YES";
+  configuration.quietBlock = 0;
+  if (configuration.quietHoursOn && listMode == 1) {
+    configuration.quietBlock = EvaluateQuietHours(channels, kMainChannel, now);
+  }
+  channels.CloseAllFiles();
+  configuration.nodePath = configuration.nodeDir + "node.dat";
+  configuration.dropPath = configuration.nodeDir + "tribbs.sys";
+  return configuration;
+}
+
+}  // namespace nodebell

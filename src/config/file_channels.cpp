@@ -1,0 +1,70 @@
+#include "config/file_channels.h"
+
+#include "run_error.h"
+
+namespace nodebell {
+namespace {
+
+bool InRange(ChannelNumber channel) { return channel >= kFirstChannel && channel <= kLastChannel; }
+
+}  // namespace
+
+FileChannels::FileChannels(FileSystem& fileSystem, std::size_t blockSize)
+    : fileSystem_(fileSystem), blockSize_(blockSize) {}
+
+FileChannels::~FileChannels() { CloseAllFiles(); }
+
+void FileChannels::CheckChannelFree(ChannelNumber channel) const {
+  if (!InRange(channel)) RaiseError(kBadFileNameOrNumber);
+  if (channels_[channel].file) RaiseError(kFileAlreadyOpen);
+}
+
+void FileChannels::AttachText(ChannelNumber channel, std::unique_ptr<HostFile> file) {
+  CheckChannelFree(channel);
+  OpenChannel& slot = channels_[channel];
+  slot.text = std::make_unique<ByteSource>(*file, blockSize_);
+  slot.file = std::move(file);
+}
+
+void FileChannels::AttachBinary(ChannelNumber channel, std::unique_ptr<HostFile> file) {
+  CheckChannelFree(channel);
+  channels_[channel].file = std::move(file);
+}
+
+FileChannels::OpenChannel& FileChannels::Slot(ChannelNumber channel) {
+  if (!InRange(channel) || !channels_[channel].file) RaiseError(kBadFileNameOrNumber);
+  return channels_[channel];
+}
+
+ByteSource& FileChannels::TextSource(ChannelNumber channel) {
+  OpenChannel& slot = Slot(channel);
+  if (!slot.text) RaiseError(kBadFileNameOrNumber);
+  return *slot.text;
+}
+
+HostFile& FileChannels::BinaryFile(ChannelNumber channel) {
+  OpenChannel& slot = Slot(channel);
+  if (slot.text) RaiseError(kBadFileNameOrNumber);
+  return *slot.file;
+}
+
+bool FileChannels::IsOpen(ChannelNumber channel) const {
+  return InRange(channel) && channels_[channel].file != nullptr;
+}
+
+FileError FileChannels::CloseChannel(ChannelNumber channel) {
+  if (!IsOpen(channel)) return FileError::kNone;
+  OpenChannel& slot = channels_[channel];
+  slot.text.reset();
+  const FileError error = slot.file->Close();
+  slot.file.reset();
+  return error;
+}
+
+void FileChannels::CloseAllFiles() {
+  for (ChannelNumber channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    CloseChannel(channel);
+  }
+}
+
+}  // namespace nodebell

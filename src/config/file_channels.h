@@ -1,0 +1,61 @@
+// The table of open channels, shared by text files and the node file.
+//
+// A channel (1 to 255) is in use while a file is open on it. A text channel
+// carries a byte source over its file; a binary channel carries the file
+// alone. The table owns every open file and closes them all on request.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+
+#include "channel.h"
+#include "config/byte_source.h"
+#include "host/host.h"
+
+namespace nodebell {
+
+class FileChannels {
+ public:
+  explicit FileChannels(FileSystem& fileSystem, std::size_t blockSize = kDefaultBlockSize);
+  ~FileChannels();
+  FileChannels(const FileChannels&) = delete;
+  FileChannels& operator=(const FileChannels&) = delete;
+
+  FileSystem& fileSystem() { return fileSystem_; }
+
+  // Raises 52 "Bad file name or number" for a channel outside 1-255 and
+  // 55 "File already open" for a channel in use.
+  void CheckChannelFree(ChannelNumber channel) const;
+
+  // Takes ownership of an open file on a free channel.
+  void AttachText(ChannelNumber channel, std::unique_ptr<HostFile> file);
+  void AttachBinary(ChannelNumber channel, std::unique_ptr<HostFile> file);
+
+  // The byte source of a text channel; raises 52 when the channel is out of
+  // range or not open as a text file.
+  ByteSource& TextSource(ChannelNumber channel);
+  // The file of a binary channel; raises 52 the same way.
+  HostFile& BinaryFile(ChannelNumber channel);
+
+  bool IsOpen(ChannelNumber channel) const;
+
+  // Closes one channel and reports how the host's close went; a channel that
+  // is not open is passed over.
+  FileError CloseChannel(ChannelNumber channel);
+  // Closes every open channel, text and binary alike.
+  void CloseAllFiles();
+
+ private:
+  struct OpenChannel {
+    std::unique_ptr<HostFile> file;
+    std::unique_ptr<ByteSource> text;  // null on a binary channel
+  };
+  OpenChannel& Slot(ChannelNumber channel);
+
+  FileSystem& fileSystem_;
+  std::size_t blockSize_;
+  std::array<OpenChannel, kLastChannel + 1> channels_;
+};
+
+}  // namespace nodebell

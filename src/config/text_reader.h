@@ -1,0 +1,45 @@
+// The text reader: the rules by which every text file is read.
+//
+// Files are addressed by channel numbers in the shared channel table. Lines
+// end at CR, which takes one LF with it; an LF does not end a line, and
+// neither does a CR that comes directly after LFs; NUL bytes are dropped; the
+// end of the data (the end of the file or a Ctrl-Z) ends a line without
+// error, but a read that starts there raises 62 "Input past end of file".
+// A read or test on a channel that is out of range or not open raises 52.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "channel.h"
+#include "text.h"
+
+namespace nodebell {
+
+class FileChannels;
+
+// The longest line (and the longest integer field) the reader returns; one
+// byte more raises 14 "Out of string space". Memory stays bounded by it
+// whatever the file holds.
+inline constexpr std::size_t kLongestLine = 32767;
+
+// Opens an existing file for reading on a free channel. Refusals, in order:
+// empty name 52, a bad name 64, channel out of range 52, channel in use 55;
+// then the open itself: directory missing 76, sharing conflict 70, access
+// refused 75, anything else (the missing file, no free handle) 53.
+void OpenTextFile(FileChannels& channels, std::string_view name, ChannelNumber channel);
+
+// The next line of the file.
+Text ReadTextLine(FileChannels& channels, ChannelNumber channel);
+// The same, into `line`, whose storage is reused.
+void ReadTextLineInto(FileChannels& channels, ChannelNumber channel, Text& line);
+
+// The next number field of the file, as a signed 16-bit integer: rounded half
+// to even, 6 "Overflow" outside -32,768..32,767.
+std::int16_t ReadIntegerItem(FileChannels& channels, ChannelNumber channel);
+
+// True when no data is left; looks ahead by at most one byte.
+bool AtEndOfFile(FileChannels& channels, ChannelNumber channel);
+
+}  // namespace nodebell

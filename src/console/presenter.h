@@ -1,0 +1,35 @@
+// The presenter: turns the console model into the bytes a terminal is sent.
+//
+// Pure functions of the model. The terminal output uses only CUP, SGR (0, 5,
+// 30-37, 90-97, 40-47), DECTCEM and BEL; every cell goes out as the UTF-8
+// encoding of its code-page-437 glyph, so no byte of a text that came from a
+// file or the command line ever reaches the terminal as itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nodebell {
+
+class Screen;
+
+// The UTF-8 encoding of the code-page-437 glyph of `byte`; 0x00 and 0x20 are
+// blanks, the control range shows its symbols.
+std::string_view Cp437Glyph(std::uint8_t byte);
+
+// The SGR sequence that selects `attribute` (reset first, then blink,
+// foreground and background, the background always explicit).
+std::string SgrFor(std::uint8_t attribute);
+
+// A whole frame: the bells the model rang since the last frame, every cell of
+// rows 1-25 and columns 1-80 with its colour, then the cursor at the model's
+// cursor (column 81 shown as column 80). With `final` the frame ends with
+// SGR 0 and the cursor shown, as the shell expects it at exit.
+std::string PresentScreen(const Screen& screen, int bells, bool final);
+
+// The screen as plain text: 25 lines of UTF-8 glyphs, trailing blanks
+// removed, each ended by LF.
+std::string PlainTextScreen(const Screen& screen);
+
+}  // namespace nodebell

@@ -1,0 +1,144 @@
+// The host layer: everything Nodebell needs from the operating system, behind
+// narrow interfaces.
+//
+// The system's code talks only to these interfaces. The POSIX implementations
+// live in posix_*.cpp; the tests use in-memory fakes that record what was done
+// and fail on demand. Host error codes are turned into FileError here, at the
+// boundary, and nowhere else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace nodebell {
+
+// ---- Clock ---------------------------------------------------------------
+
+// One reading of the local clock: the date and the time of day with
+// hundredths of a second, all taken at the same instant.
+struct ClockReading {
+  int year = 1980;
+  int month = 1;   // 1-12
+  int day = 1;     // 1-31
+  int hour = 0;    // 0-23
+  int minute = 0;  // 0-59
+  int second = 0;  // 0-59
+  int hundredths = 0;  // 0-99
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual ClockReading Read() = 0;
+};
+
+// ---- Terminal ------------------------------------------------------------
+
+// Where the screen is shown, decided once at start-up.
+enum class ScreenRoute {
+  kStandardOutput,      // standard output is a terminal
+  kControllingTerminal, // standard output is redirected, /dev/tty opens
+  kNone,                // no terminal at all: the final screen goes to
+                        // standard output as plain text when the run ends
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  virtual ScreenRoute Route() const = 0;
+  // Sends presenter output to the terminal that shows the screen, in one
+  // write. Does nothing when the route is kNone.
+  virtual void WriteScreen(std::string_view bytes) = 0;
+};
+
+// ---- Process -------------------------------------------------------------
+
+struct OsVersion {
+  int major = 0;
+  int minor = 0;
+};
+
+class Process {
+ public:
+  virtual ~Process() = default;
+  // The arguments after the program name, joined by single spaces.
+  virtual std::string ArgumentText() const = 0;
+  virtual OsVersion Version() const = 0;
+  // Both standard input and standard output are terminals.
+  virtual bool StandardInputIsConsole() const = 0;
+  virtual bool StandardOutputIsConsole() const = 0;
+  // The extended break setting: whether break keys are looked for during
+  // system calls. Saved and switched off at start-up, restored at the end.
+  virtual bool ExtendedBreak() const = 0;
+  virtual void SetExtendedBreak(bool on) = 0;
+  virtual void WriteStandardOutput(std::string_view bytes) = 0;
+  // The short pause before the key prompt waits.
+  virtual void Pause() = 0;
+  // Discards every key typed so far, then waits for one key, without echo
+  // and with no key meaning anything (Ctrl-C included).
+  virtual void WaitForKey() = 0;
+};
+
+// ---- Files ---------------------------------------------------------------
+
+// The classes into which host file errors fall.
+enum class FileError {
+  kNone,
+  kPathNotFound,       // a directory on the path does not exist
+  kFileNotFound,       // the file itself does not exist
+  kAccessDenied,       // refused: permissions, read-only file system, a directory
+  kSharingViolation,   // a sharing or lock conflict
+  kDirectoryFull,      // no room for another directory entry
+  kDiskFull,           // no room for the data
+  kNoFreeHandle,       // the process or system has no free file handle
+  kOther,              // any other failure
+};
+
+enum class FileAccess { kRead, kWrite, kReadWrite };
+
+struct IoResult {
+  std::size_t count = 0;  // bytes transferred
+  FileError error = FileError::kNone;
+};
+
+// An open file. Sequential reads continue where the last one stopped;
+// ReadAt and WriteAt address bytes from the start of the file.
+class HostFile {
+ public:
+  virtual ~HostFile() = default;
+  // Reads up to buffer.size() bytes; a count of 0 with no error is the end.
+  virtual IoResult Read(std::span<std::uint8_t> buffer) = 0;
+  virtual IoResult ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
+  // Writes all of `bytes` unless an error stops it; count says how many went.
+  virtual IoResult WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  virtual FileError Close() = 0;
+};
+
+struct OpenResult {
+  std::unique_ptr<HostFile> file;  // null when error is not kNone
+  FileError error = FileError::kNone;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file with the given access; never creates one.
+  virtual OpenResult Open(std::string_view name, FileAccess access) = 0;
+  // Creates the file empty under the name given; fails if it exists.
+  virtual FileError Create(std::string_view name) = 0;
+};
+
+// ---- The whole host ------------------------------------------------------
+
+struct Host {
+  Clock& clock;
+  Process& process;
+  Terminal& terminal;
+  FileSystem& files;
+};
+
+}  // namespace nodebell

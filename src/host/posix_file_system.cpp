@@ -1,0 +1,203 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "host/posix_host.h"
+
+namespace nodebell {
+namespace {
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info{};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The entry of `directory` that equals `component` without regard to case,
+// the first in byte order; empty when there is none.
+std::string FindIgnoringCase(const std::string& directory, std::string_view component) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return {};
+  std::string best;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (EqualIgnoringCase(name, component) && (best.empty() || name < best)) best = name;
+  }
+  closedir(dir);
+  return best;
+}
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+FileError ErrnoToFileError(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT:
+      return IsDirectory(ParentOf(path)) ? FileError::kFileNotFound : FileError::kPathNotFound;
+    case ENOTDIR:
+      return FileError::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return FileError::kAccessDenied;
+    case EAGAIN:
+    case ETXTBSY:
+      return FileError::kSharingViolation;
+    case EMFILE:
+    case ENFILE:
+      return FileError::kNoFreeHandle;
+    case ENOSPC:
+    case EDQUOT:
+      return FileError::kDiskFull;
+    default:
+      return FileError::kOther;
+  }
+}
+
+class PosixFile : public HostFile {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  IoResult Read(std::span<std::uint8_t> buffer) override {
+    for (;;) {
+      const ssize_t got = read(fd_, buffer.data(), buffer.size());
+      if (got >= 0) return IoResult{static_cast<std::size_t>(got), FileError::kNone};
+      if (errno != EINTR) return Failure();
+    }
+  }
+
+  IoResult ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t got = pread(fd_, buffer.data() + done, buffer.size() - done,
+                                static_cast<off_t>(offset + done));
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return Failure(done);
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    return IoResult{done, FileError::kNone};
+  }
+
+  IoResult WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t put = pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                 static_cast<off_t>(offset + done));
+      if (put == 0) break;
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return Failure(done);
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    return IoResult{done, FileError::kNone};
+  }
+
+  FileError Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) == 0 || errno == EINTR) return FileError::kNone;
+    return ErrnoToFileError(errno, {});
+  }
+
+ private:
+  IoResult Failure(std::size_t done = 0) const {
+    // A descriptor opened without the access asked for is refused access.
+    const FileError error = errno == EBADF ? FileError::kAccessDenied : ErrnoToFileError(errno, {});
+    return IoResult{done, error};
+  }
+
+  int fd_;
+};
+
+}  // namespace
+
+std::string ResolveHostPath(std::string_view name) {
+  std::string path(name);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::string resolved;
+  std::size_t start = 0;
+  while (start < path.size() && path[start] == '/') resolved.push_back(path[start++]);
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    std::string chosen = component;
+    if (!component.empty() && component != "." && component != ".." &&
+        !Exists(resolved + component)) {
+      if (std::string match = FindIgnoringCase(resolved, component); !match.empty()) {
+        chosen = std::move(match);
+      }
+    }
+    resolved += chosen;
+    if (end < path.size()) resolved.push_back('/');
+    start = end + 1;
+  }
+  return resolved;
+}
+
+OpenResult PosixFileSystem::Open(std::string_view name, FileAccess access) {
+  const std::string path = ResolveHostPath(name);
+  const int mode = access == FileAccess::kRead    ? O_RDONLY
+                   : access == FileAccess::kWrite ? O_WRONLY
+                                                  : O_RDWR;
+  const int fd = open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    OpenResult failed;
+    failed.error = ErrnoToFileError(errno, path);
+    return failed;
+  }
+  struct stat info{};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    OpenResult failed;
+    failed.error = FileError::kAccessDenied;
+    return failed;
+  }
+  OpenResult opened;
+  opened.file = std::make_unique<PosixFile>(fd);
+  return opened;
+}
+
+FileError PosixFileSystem::Create(std::string_view name) {
+  const std::string path = ResolveHostPath(name);
+  const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return FileError::kNone;  // made meanwhile: open it as it is
+    if (errno == ENOSPC || errno == EDQUOT || errno == EMLINK) return FileError::kDirectoryFull;
+    return ErrnoToFileError(errno, path);
+  }
+  close(fd);
+  return FileError::kNone;
+}
+
+}  // namespace nodebell

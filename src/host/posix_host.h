@@ -1,0 +1,68 @@
+// The host layer on a POSIX system (Linux first).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace nodebell {
+
+class PosixClock : public Clock {
+ public:
+  ClockReading Read() override;
+};
+
+class PosixProcess : public Process {
+ public:
+  PosixProcess(int argc, char** argv);
+  std::string ArgumentText() const override { return argumentText_; }
+  OsVersion Version() const override;
+  bool StandardInputIsConsole() const override;
+  bool StandardOutputIsConsole() const override;
+  bool ExtendedBreak() const override { return extendedBreak_; }
+  void SetExtendedBreak(bool on) override { extendedBreak_ = on; }
+  void WriteStandardOutput(std::string_view bytes) override;
+  void Pause() override;
+  void WaitForKey() override;
+
+ private:
+  std::string argumentText_;
+  // No POSIX counterpart: kept as a flag of its own so that saving, switching
+  // off and restoring happen on every path.
+  bool extendedBreak_ = true;
+};
+
+// Decides at construction where the screen goes: standard output when it is
+// a terminal, else the controlling terminal, else nowhere.
+class PosixTerminal : public Terminal {
+ public:
+  PosixTerminal();
+  ~PosixTerminal() override;
+  ScreenRoute Route() const override { return route_; }
+  void WriteScreen(std::string_view bytes) override;
+
+ private:
+  ScreenRoute route_ = ScreenRoute::kNone;
+  int fd_ = -1;
+  bool ownsFd_ = false;
+};
+
+// Names as the host gives them, with a backslash counted as a separator and
+// a component that does not exist in exactly that spelling looked up without
+// regard to ASCII letter case (the first match in byte order wins).
+class PosixFileSystem : public FileSystem {
+ public:
+  OpenResult Open(std::string_view name, FileAccess access) override;
+  FileError Create(std::string_view name) override;
+};
+
+// The host path for a name: separators made slashes, components resolved by
+// the case-insensitive lookup.
+std::string ResolveHostPath(std::string_view name);
+
+// Writes all of `bytes` to fd, retrying after interrupts and partial writes.
+void WriteAll(int fd, std::string_view bytes);
+
+}  // namespace nodebell

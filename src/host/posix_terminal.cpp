@@ -1,0 +1,43 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/posix_host.h"
+
+namespace nodebell {
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere to report it: the screen is the only output
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+PosixTerminal::PosixTerminal() {
+  if (isatty(STDOUT_FILENO) == 1) {
+    route_ = ScreenRoute::kStandardOutput;
+    fd_ = STDOUT_FILENO;
+    return;
+  }
+  const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (tty >= 0) {
+    route_ = ScreenRoute::kControllingTerminal;
+    fd_ = tty;
+    ownsFd_ = true;
+  }
+}
+
+PosixTerminal::~PosixTerminal() {
+  if (ownsFd_) close(fd_);
+}
+
+void PosixTerminal::WriteScreen(std::string_view bytes) {
+  if (fd_ >= 0) WriteAll(fd_, bytes);
+}
+
+}  // namespace nodebell

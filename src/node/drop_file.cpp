@@ -1,0 +1,34 @@
+#include "node/drop_file.h"
+
+#include "config/file_channels.h"
+#include "config/text_reader.h"
+
+namespace nodebell {
+namespace {
+
+constexpr int kItems = 19;
+constexpr int kCallerNameItem = 2;
+constexpr int kSecondNameItem = 19;
+
+constexpr bool IsIntegerItem(int item) { return item == 4 || item == 12 || item == 14; }
+
+}  // namespace
+
+CallerNames ReadDropFile(FileChannels& channels, std::string_view dropPath) {
+  OpenTextFile(channels, dropPath, kMainChannel);
+  CallerNames names;
+  Text line;
+  for (int item = 1; item <= kItems; ++item) {
+    if (IsIntegerItem(item)) {
+      ReadIntegerItem(channels, kMainChannel);
+      continue;
+    }
+    ReadTextLineInto(channels, kMainChannel, line);
+    if (item == kCallerNameItem) names.callerName = line;
+    if (item == kSecondNameItem) names.secondName = line;
+  }
+  channels.CloseChannel(kMainChannel);
+  return names;
+}
+
+}  // namespace nodebell

@@ -1,0 +1,34 @@
+#include "run/command_line.h"
+
+namespace nodebell {
+
+Text CommandText(std::string_view raw) {
+  std::size_t start = 0;
+  while (start < raw.size() && raw[start] == ' ') ++start;
+  std::string_view text = raw.substr(start);
+  if (const std::size_t cut = text.find_first_of(std::string_view("\r\0", 2));
+      cut != std::string_view::npos) {
+    text = text.substr(0, cut);
+  }
+  return UpperCased(text);
+}
+
+void SplitCommandLine(std::string_view commandText, std::int16_t& count, CommandLine::Words& words,
+                      const std::int16_t& maxWords) {
+  count = 0;
+  bool inWord = false;
+  for (const char c : commandText) {
+    if (c == ' ' || c == '\t') {
+      inWord = false;
+      continue;
+    }
+    if (!inWord) {
+      if (count == maxWords) return;
+      ++count;
+      inWord = true;
+    }
+    words[static_cast<std::size_t>(count)].push_back(c);
+  }
+}
+
+}  // namespace nodebell

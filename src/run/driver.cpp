@@ -1,0 +1,107 @@
+#include "run/driver.h"
+
+#include <new>
+
+#include "config/configuration.h"
+#include "config/file_channels.h"
+#include "console/console.h"
+#include "console/status_screen.h"
+#include "node/caller_list.h"
+#include "node/page_bell.h"
+#include "run/command_line.h"
+#include "run/fatal_error.h"
+#include "run_error.h"
+#include "run_state.h"
+
+namespace nodebell {
+namespace {
+
+constexpr std::int16_t kMaxWords = 10;
+
+// Everything one run holds, from start-up to exit.
+class Run {
+ public:
+  explicit Run(Host& host)
+      : host_(host), console_(host.terminal, host.process), channels_(host.files) {}
+
+  int Execute() {
+    savedBreak_ = host_.process.ExtendedBreak();
+    host_.process.SetExtendedBreak(false);
+    try {
+      Sequence();
+      return EndRun(0);
+    } catch (const RunError& error) {
+      return Fail(error);
+    } catch (const std::bad_alloc&) {
+      return Fail(RunError(kOutOfMemory, CodeAddress{}));
+    }
+  }
+
+ private:
+  // The run, step by step; the action of the last step ends the run.
+  void Sequence() {
+    Screen& screen = console_.screen();
+    PaintStatusScreen(screen, host_.clock);
+    if (CommandText(host_.process.ArgumentText()).empty()) {
+      ShowUsageBlock(screen);
+      channels_.CloseAllFiles();
+      return;
+    }
+
+    state_.maxWords = kMaxWords;
+    SplitCommandLine(CommandText(host_.process.ArgumentText()), state_.commandLine.count,
+                     state_.commandLine.words, state_.maxWords);
+    state_.configPath = state_.commandLine.words[1];
+    state_.switchWord = state_.commandLine.words[2];
+    if (state_.switchWord.empty()) state_.listMode = 1;
+
+    state_.configuration =
+        ReadConfiguration(screen, host_.clock, channels_, state_.configPath, state_.listMode);
+    const Configuration& configuration = state_.configuration;
+    screen.Locate(18, 2);
+    if (configuration.quietBlock == 1) ShowQuietHoursLine(screen);
+
+    if (state_.listMode == 1 && configuration.quietBlock != 1) {
+      RunListMode(screen, channels_, configuration.dropPath, configuration.nodePath);
+    } else if (state_.listMode != 1 && configuration.quietBlock == 0) {
+      RunSwitchMode(screen, channels_, state_.switchWord, configuration.nodePath);
+    } else {
+      SetStopPosition(screen);
+      channels_.CloseAllFiles();
+    }
+  }
+
+  int Fail(const RunError& error) {
+    ReportFatalError(error, console_, channels_, host_.process);
+    return EndRun(error.number());
+  }
+
+  // Closes every file, restores the break setting and shows the final screen.
+  int EndRun(int status) {
+    channels_.CloseAllFiles();
+    host_.process.SetExtendedBreak(savedBreak_);
+    console_.Finish();
+    return status;
+  }
+
+  Host& host_;
+  Console console_;
+  FileChannels channels_;
+  RunState state_;
+  bool savedBreak_ = false;
+};
+
+}  // namespace
+
+int RunNodebell(Host& host) {
+  const OsVersion version = host.process.Version();
+  if (version.major < 2) return kStartUpFailureStatus;
+  if (version.major == 2 && version.minor < 10) {
+    host.process.WriteStandardOutput("\r\nRequires DOS 2.10 or later\r\n");
+    return kStartUpFailureStatus;
+  }
+  Run run(host);
+  return run.Execute();
+}
+
+}  // namespace nodebell

@@ -1,0 +1,20 @@
+// The program driver: owns every run from start to exit.
+//
+// A run has exactly one of four outcomes: the usage text (empty command
+// line), switch mode (a second word), list mode (one word, not blocked by
+// quiet hours) or the quiet-hours stop. A failure anywhere is a RunError,
+// caught here alone and reported by the fatal-error report.
+#pragma once
+
+#include "host/host.h"
+
+namespace nodebell {
+
+// Exit statuses besides 0 (every outcome that is not a failure) and the
+// error number of a fatal error.
+inline constexpr int kStartUpFailureStatus = 1;
+
+// Runs Nodebell once on the host and returns the exit status.
+int RunNodebell(Host& host);
+
+}  // namespace nodebell

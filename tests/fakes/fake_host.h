@@ -1,0 +1,124 @@
+// In-memory fakes of the host layer for unit tests: a settable clock, a
+// process with terminal flags and a recorded standard output, a terminal that
+// keeps what the presenter sent, and a file system that holds files in memory,
+// logs every operation and fails any of them on demand.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace nodebell::testing {
+
+class FakeClock : public Clock {
+ public:
+  ClockReading Read() override {
+    ++reads;
+    return reading;
+  }
+  ClockReading reading{1994, 3, 7, 14, 5, 9, 0};
+  int reads = 0;
+};
+
+class FakeProcess : public Process {
+ public:
+  std::string ArgumentText() const override { return arguments; }
+  OsVersion Version() const override { return version; }
+  bool StandardInputIsConsole() const override { return stdinConsole; }
+  bool StandardOutputIsConsole() const override { return stdoutConsole; }
+  bool ExtendedBreak() const override { return extendedBreak; }
+  void SetExtendedBreak(bool on) override {
+    extendedBreak = on;
+    breakHistory.push_back(on);
+  }
+  void WriteStandardOutput(std::string_view bytes) override { standardOutput.append(bytes); }
+  void Pause() override { ++pauses; }
+  void WaitForKey() override { ++keyWaits; }
+
+  std::string arguments;
+  OsVersion version{5, 0};
+  bool stdinConsole = false;
+  bool stdoutConsole = false;
+  bool extendedBreak = true;
+  std::vector<bool> breakHistory;
+  std::string standardOutput;
+  int pauses = 0;
+  int keyWaits = 0;
+};
+
+class FakeTerminal : public Terminal {
+ public:
+  ScreenRoute Route() const override { return route; }
+  void WriteScreen(std::string_view bytes) override { writes.emplace_back(bytes); }
+
+  ScreenRoute route = ScreenRoute::kNone;
+  std::vector<std::string> writes;
+};
+
+enum class FileOperation { kOpen, kCreate, kRead, kWrite, kClose };
+
+// One injected failure: the first matching operation (after `skip` matches
+// have passed) fails with `error`. A write fault with `transfer` set stores
+// that many bytes first and reports them; with kNone as error that is a
+// short write.
+struct FileFault {
+  FileOperation operation;
+  std::string path;  // empty: any path
+  std::optional<FileAccess> access;  // for kOpen: only this access
+  FileError error = FileError::kOther;
+  std::size_t transfer = 0;
+  int skip = 0;
+  bool once = true;
+};
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  // Paths use '/', and a backslash in a name counts as '/'. The current
+  // directory ("") always exists; other directories must be added.
+  void AddDirectory(const std::string& path) { directories.insert(Normalise(path)); }
+  void AddFile(const std::string& path, std::string contents) {
+    files[Normalise(path)] = std::vector<std::uint8_t>(contents.begin(), contents.end());
+  }
+  std::string Contents(const std::string& path) const;
+  bool HasFile(const std::string& path) const { return files.count(Normalise(path)) != 0; }
+  // Files open right now.
+  int OpenFiles() const { return openFiles; }
+
+  OpenResult Open(std::string_view name, FileAccess access) override;
+  FileError Create(std::string_view name) override;
+
+  static std::string Normalise(std::string_view name);
+
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  std::set<std::string> directories;
+  std::set<std::string> readOnly;  // files whose write or read-write open is refused
+  std::vector<FileFault> faults;
+  std::vector<std::string> log;  // "open PATH r|w|rw", "create PATH", "read PATH N", ...
+  // Called before every write with the path: lets a test play another
+  // program that writes between the read and the write.
+  std::function<void(const std::string& path)> beforeWrite;
+  std::size_t readCap = 0;  // when set, no read returns more than this
+  int openFiles = 0;
+  int opened = 0;
+
+  // Used by the open files.
+  std::optional<FileFault> TakeFault(FileOperation operation, const std::string& path,
+                                     std::optional<FileAccess> access = std::nullopt);
+};
+
+// A whole fake host with the parts wired together.
+struct FakeHost {
+  FakeClock clock;
+  FakeProcess process;
+  FakeTerminal terminal;
+  MemoryFileSystem files;
+  Host host{clock, process, terminal, files};
+};
+
+}  // namespace nodebell::testing
