@@ -1,0 +1,305 @@
+#include "node/caller_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/file_channels.h"
+#include "config/text_reader.h"
+#include "console/screen.h"
+#include "fakes/fake_host.h"
+#include "node_record.h"
+#include "run_error.h"
+
+namespace nodebell {
+namespace {
+
+using testing::MemoryFileSystem;
+
+template <typename Action>
+int ErrorNumberOf(Action&& action) {
+  try {
+    action();
+  } catch (const RunError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+// The characters of one screen row, trailing blanks removed.
+std::string RowText(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    text.push_back(static_cast<char>(screen.At(row, column).character));
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// ---- NormaliseName ---------------------------------------------------------
+
+struct NormaliseCase {
+  const char* name;
+  std::string text;
+  std::string normalised;
+};
+
+class NormaliseNameTest : public ::testing::TestWithParam<NormaliseCase> {};
+
+TEST_P(NormaliseNameTest, TrimsSpacesAndFoldsAsciiLetters) {
+  EXPECT_EQ(NormaliseName(GetParam().text), GetParam().normalised);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NormaliseNameTest,
+    ::testing::Values(NormaliseCase{"Empty", "", ""},
+                      NormaliseCase{"SpacesOnly", "    ", ""},
+                      NormaliseCase{"LeadingAndTrailingSpaces", "  jOhN sMiTh  ", "JOHN SMITH"},
+                      NormaliseCase{"InnerDoubleSpaceKept", "John  Smith", "JOHN  SMITH"},
+                      NormaliseCase{"TabsKeptAtTheEnds", "\tJohn Smith\t", "\tJOHN SMITH\t"},
+                      NormaliseCase{"SpacesOutsideTabsTrimmed", "  \tJo \t  ", "\tJO \t"},
+                      NormaliseCase{"BytesAbove127Unchanged", "\x84sa \xe9t\xe9", "\x84SA \xe9T\xe9"},
+                      NormaliseCase{"OnlyAToZFolded", "a-z{|}~`@[", "A-Z{|}~`@["},
+                      NormaliseCase{"LineEndBytesKept", "a\nb\r", "A\nB\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- MatchCallerList -------------------------------------------------------
+
+struct MatchCase {
+  const char* name;
+  std::string list;
+  std::string callerName;
+  std::string secondName;
+  std::int16_t found;
+};
+
+class MatchCallerListTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchCallerListTest, ScansTheWholeList) {
+  const MatchCase& c = GetParam();
+  MemoryFileSystem fs;
+  fs.AddFile("ringlist.txt", c.list);
+  FileChannels channels(fs);
+  OpenTextFile(channels, "ringlist.txt", kCallerListChannel);
+  EXPECT_EQ(MatchCallerList(channels, CallerNames{c.callerName, c.secondName}), c.found);
+  // A match does not stop the scan: the list is read to its end.
+  EXPECT_TRUE(AtEndOfFile(channels, kCallerListChannel));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MatchCallerListTest,
+    ::testing::Values(
+        MatchCase{"ExactEntry", "John Smith\r\n", "John Smith", "x", 1},
+        MatchCase{"TrimmedAndFoldedEntry", "Other\r\n  jOhN sMiTh  \r\n", "John Smith", "x", 1},
+        MatchCase{"TrimmedAndFoldedCaller", "JOHN SMITH\r\n", "   john smith ", "x", 1},
+        MatchCase{"InnerDoubleSpace", "John  Smith\r\n", "John Smith", "x", 0},
+        MatchCase{"TabAtTheEndOfTheEntry", "John Smith\t\r\n", "John Smith", "x", 0},
+        MatchCase{"TabAtTheEndOfTheName", "John Smith\r\n", "John Smith\t", "x", 0},
+        MatchCase{"BytesAbove127NotFolded", "\x84SA\r\n", "\x94sa", "x", 0},
+        MatchCase{"BytesAbove127SameBytes", "\x84sa\r\n", "\x84SA", "x", 1},
+        MatchCase{"NoEntryMatches", "Anna\r\nBert\r\n", "Carl", "Dora", 0},
+        MatchCase{"PrefixIsNoMatch", "John\r\n", "John Smith", "x", 0},
+        MatchCase{"SecondNameAlone", "Anna\r\n  cool caller\r\nBert\r\n", "John Smith",
+                  "Cool Caller", 1},
+        MatchCase{"ListedSeveralTimes", "John Smith\r\nx\r\njohn smith\r\nJOHN SMITH\r\n",
+                  "John Smith", "y", 1},
+        MatchCase{"MatchOnTheFirstLine", "John Smith\r\nAnna\r\nBert\r\n", "John Smith", "y", 1},
+        MatchCase{"OneEmptyLineMatchesEmptyName", "\r\n", "", "x", 1},
+        MatchCase{"OneEmptyLineMatchesSpacesOnly", "\r\n", "x", "   ", 1},
+        MatchCase{"OneEmptyLineAndARealName", "\r\n", "John Smith", "Cool Caller", 0},
+        MatchCase{"SpacesLineMatchesEmptyName", "Anna\r\n    \r\nBert\r\n", "", "x", 1},
+        MatchCase{"LastLineWithoutLineEnd", "Anna\r\nJohn Smith", "John Smith", "x", 1},
+        MatchCase{"NoExtraEntryAfterTheLastLineEnd", "Anna\r\n", "", "", 0},
+        MatchCase{"LinesAfterCtrlZNotCompared", "Anna\r\n\x1aJohn Smith\r\n", "John Smith",
+                  "x", 0},
+        MatchCase{"CtrlZAfterTheLastLineEnd", "John Smith\r\n\x1a", "John Smith", "x", 1},
+        MatchCase{"BareLineFeedsMakeOneEntry", "John Smith\nAnna\n", "John Smith", "Anna", 0},
+        MatchCase{"BareLineFeedListMatchedWhole", "John Smith\nAnna\n", "x",
+                  "John Smith\nAnna\n", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class MatchCallerListEndTest : public ::testing::TestWithParam<std::string> {};
+
+// The first entry is read before the list is tested at all.
+TEST_P(MatchCallerListEndTest, ListWithoutEntriesIsReadPastItsEnd) {
+  MemoryFileSystem fs;
+  fs.AddFile("ringlist.txt", GetParam());
+  FileChannels channels(fs);
+  OpenTextFile(channels, "ringlist.txt", kCallerListChannel);
+  EXPECT_EQ(ErrorNumberOf([&] { MatchCallerList(channels, CallerNames{"", ""}); }),
+            kInputPastEndOfFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, MatchCallerListEndTest,
+                         ::testing::Values(std::string(), std::string("\x1a"),
+                                           std::string("\x1a" "John Smith\r\n")));
+
+// ---- RunListMode -----------------------------------------------------------
+
+// A node in list mode: the caller list in the current directory, the drop
+// file and the node file in node1/.
+class ListModeTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kDropPath = "node1/tribbs.sys";
+  static constexpr const char* kNodePath = "node1/node.dat";
+
+  void SetUp() override {
+    fs_.AddDirectory("node1");
+    fs_.AddFile(kNodePath, std::string(256, '\x11'));
+  }
+
+  void AddDropFile(const std::string& callerName, const std::string& secondName) {
+    std::string text;
+    for (int line = 1; line <= 19; ++line) {
+      if (line == 2) {
+        text += callerName;
+      } else if (line == 19) {
+        text += secondName;
+      } else if (line == 4 || line == 12 || line == 14) {
+        text += "1";
+      } else {
+        text += "item";
+      }
+      text += "\r\n";
+    }
+    fs_.AddFile(kDropPath, text);
+  }
+
+  int Run() {
+    FileChannels channels(fs_);
+    const int error =
+        ErrorNumberOf([&] { RunListMode(screen_, channels, kDropPath, kNodePath); });
+    openAfterwards_ = fs_.OpenFiles();
+    return error;
+  }
+
+  std::vector<std::string> Opens() const {
+    std::vector<std::string> opens;
+    for (const std::string& entry : fs_.log) {
+      if (entry.rfind("open ", 0) == 0) opens.push_back(entry);
+    }
+    return opens;
+  }
+
+  std::uint8_t FlagByte() const {
+    return static_cast<std::uint8_t>(fs_.Contents(kNodePath)[kPageBellOffset]);
+  }
+
+  MemoryFileSystem fs_;
+  Screen screen_;
+  int openAfterwards_ = -1;
+};
+
+TEST_F(ListModeTest, OpensTheCallerListBeforeTheDropFile) {
+  fs_.AddFile("ringlist.txt", "Anna\r\n");
+  AddDropFile("John Smith", "Cool Caller");
+  ASSERT_EQ(Run(), 0);
+  const std::vector<std::string> expected = {"open ringlist.txt r", "open node1/tribbs.sys r",
+                                             "open node1/node.dat rw"};
+  EXPECT_EQ(Opens(), expected);
+  EXPECT_EQ(openAfterwards_, 0);
+}
+
+TEST_F(ListModeTest, FoundByCallerNameTurnsTheBellOn) {
+  fs_.AddFile("ringlist.txt", "Anna\r\n  JOHN smith \r\nBert\r\n");
+  AddDropFile("John Smith", "Cool Caller");
+  // The result lines are on the screen by the time the node file is written.
+  std::vector<std::string> rowsAtWrite;
+  fs_.beforeWrite = [&](const std::string&) {
+    rowsAtWrite = {RowText(screen_, 18), RowText(screen_, 19)};
+  };
+  ASSERT_EQ(Run(), 0);
+  const std::vector<std::string> expected = {" John Smith has been found in the ringlist.txt",
+                                             " and the bell has been turned ON"};
+  EXPECT_EQ(rowsAtWrite, expected);
+  EXPECT_EQ(FlagByte(), 0x01);
+}
+
+TEST_F(ListModeTest, FoundBySecondNameShowsTheCallerNameAsRead) {
+  fs_.AddFile("ringlist.txt", "Anna\r\ncool caller\r\n");
+  AddDropFile("  jOhn Smith ", "Cool Caller");
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(RowText(screen_, 18), "   jOhn Smith  has been found in the ringlist.txt");
+  EXPECT_EQ(RowText(screen_, 19), " and the bell has been turned ON");
+  EXPECT_EQ(FlagByte(), 0x01);
+}
+
+TEST_F(ListModeTest, NotFoundTurnsTheBellOff) {
+  fs_.AddFile("ringlist.txt", "Anna\r\nBert\r\n");
+  AddDropFile("John Smith", "Cool Caller");
+  std::vector<std::string> rowsAtWrite;
+  fs_.beforeWrite = [&](const std::string&) {
+    rowsAtWrite = {RowText(screen_, 18), RowText(screen_, 19)};
+  };
+  ASSERT_EQ(Run(), 0);
+  const std::vector<std::string> expected = {" John Smith has NOT been found in the ringlist.txt",
+                                             " and the bell has been turned OFF"};
+  EXPECT_EQ(rowsAtWrite, expected);
+  EXPECT_EQ(FlagByte(), 0x00);
+  EXPECT_EQ(openAfterwards_, 0);
+}
+
+TEST_F(ListModeTest, MissingCallerListFailsBeforeTheDropFileIsLookedAt) {
+  AddDropFile("John Smith", "Cool Caller");
+  const std::string nodeBefore = fs_.Contents(kNodePath);
+  EXPECT_EQ(Run(), kFileNotFound);
+  const std::vector<std::string> expected = {"open ringlist.txt r"};
+  EXPECT_EQ(fs_.log, expected);
+  EXPECT_EQ(RowText(screen_, 18), "");
+  EXPECT_EQ(fs_.Contents(kNodePath), nodeBefore);
+}
+
+// A failure before the scan ends shows no result line and leaves the node
+// file alone.
+struct ListModeFailureCase {
+  const char* name;
+  std::string list;
+  bool dropFile;
+  int error;
+};
+
+class ListModeFailureTest : public ListModeTest,
+                            public ::testing::WithParamInterface<ListModeFailureCase> {};
+
+TEST_P(ListModeFailureTest, ShowsNothingAndLeavesTheNodeFile) {
+  const ListModeFailureCase& c = GetParam();
+  fs_.AddFile("ringlist.txt", c.list);
+  if (c.dropFile) AddDropFile("", "");
+  const std::string nodeBefore = fs_.Contents(kNodePath);
+  EXPECT_EQ(Run(), c.error);
+  EXPECT_EQ(RowText(screen_, 18), "");
+  EXPECT_EQ(RowText(screen_, 19), "");
+  EXPECT_EQ(fs_.Contents(kNodePath), nodeBefore);
+  for (const std::string& entry : fs_.log) EXPECT_EQ(entry.find("node.dat"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ListModeFailureTest,
+    ::testing::Values(ListModeFailureCase{"EmptyList", "", true, kInputPastEndOfFile},
+                      ListModeFailureCase{"ListBeginsWithCtrlZ", "\x1a\r\n", true,
+                                          kInputPastEndOfFile},
+                      ListModeFailureCase{"MissingDropFile", "Anna\r\n", false, kFileNotFound}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListModeTest, ListOfOneEmptyLineMatchesAnEmptyCallerName) {
+  fs_.AddFile("ringlist.txt", "\r\n");
+  AddDropFile("   ", "Cool Caller");
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(RowText(screen_, 18), "     has been found in the ringlist.txt");
+  EXPECT_EQ(FlagByte(), 0x01);
+}
+
+// The list is read across many blocks; the only match is its last entry.
+TEST_F(ListModeTest, LongListScannedToItsEnd) {
+  std::string list;
+  for (int n = 0; n < 20000; ++n) list += "Caller " + std::to_string(n) + "\r\n";
+  list += "Cool Caller\r\n";
+  fs_.AddFile("ringlist.txt", list);
+  AddDropFile("John Smith", "Cool Caller");
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(FlagByte(), 0x01);
+}
+
+}  // namespace
+}  // namespace nodebell
