@@ -1,0 +1,584 @@
+#include "config/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "config/file_channels.h"
+#include "fakes/fake_host.h"
+#include "run_error.h"
+
+namespace nodebell {
+namespace {
+
+using testing::FileFault;
+using testing::FileOperation;
+using testing::MemoryFileSystem;
+
+// The block sizes every table runs with: a byte at a time, blocks that split
+// CR LF and put-back bytes at every alignment, the classic 512 and the default.
+const std::size_t kBlockSizes[] = {1, 2, 3, 512, kDefaultBlockSize};
+
+// The error a call raises, or 0 when it returns.
+template <typename Call>
+int ErrorOf(Call&& call) {
+  try {
+    call();
+  } catch (const RunError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+// ---- Lines -----------------------------------------------------------------
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;  // then the next read raises 62
+};
+
+class ReadTextLineTest
+    : public ::testing::TestWithParam<std::tuple<LineCase, std::size_t>> {
+ protected:
+  void SetUp() override {
+    files_.AddFile("t.txt", std::get<0>(GetParam()).bytes);
+  }
+  MemoryFileSystem files_;
+};
+
+TEST_P(ReadTextLineTest, GivesTheLinesThenInputPastEnd) {
+  const auto& [c, blockSize] = GetParam();
+  FileChannels channels(files_, blockSize);
+  OpenTextFile(channels, "t.txt", 1);
+  std::vector<std::string> lines;
+  int error = 0;
+  while (error == 0) {
+    error = ErrorOf([&] { lines.push_back(ReadTextLine(channels, 1)); });
+  }
+  EXPECT_EQ(lines, c.lines);
+  EXPECT_EQ(error, kInputPastEndOfFile);
+}
+
+// The end-of-file test between reads changes nothing of what is read, and is
+// true exactly when the next read would raise 62.
+TEST_P(ReadTextLineTest, EndOfFileTestAgreesWithTheReads) {
+  const auto& [c, blockSize] = GetParam();
+  FileChannels channels(files_, blockSize);
+  OpenTextFile(channels, "t.txt", 1);
+  std::vector<std::string> lines;
+  while (!AtEndOfFile(channels, 1)) {
+    ASSERT_FALSE(AtEndOfFile(channels, 1)) << "a second test in a row must agree";
+    lines.push_back(ReadTextLine(channels, 1));
+    ASSERT_LE(lines.size(), c.lines.size() + 1);
+  }
+  EXPECT_EQ(lines, c.lines);
+  EXPECT_TRUE(AtEndOfFile(channels, 1));
+  EXPECT_EQ(ErrorOf([&] { ReadTextLine(channels, 1); }), kInputPastEndOfFile);
+}
+
+const std::string k600(600, 'x');
+const std::string k511(511, 'a');
+const std::string k512(512, 'b');
+
+const LineCase kLineCases[] = {
+    {"EmptyFile", "", {}},
+    {"LastLineWithoutCrLf", "abc", {"abc"}},
+    {"TwoLines", "abc\r\ndef\r\n", {"abc", "def"}},
+    {"CrCrLfGivesAnEmptyLine", "abc\r\r\n", {"abc", ""}},
+    {"CrLfAtTheEndAddsNoLine", "abc\r\n", {"abc"}},
+    {"CrLfCrLfAddsOneEmptyLine", "abc\r\n\r\n", {"abc", ""}},
+    {"OnlyCrLf", "\r\n", {""}},
+    {"OnlyCr", "\r", {""}},
+    {"TwoCrs", "\r\r", {"", ""}},
+    {"CrAloneEndsTheLine", "abc\rdef", {"abc", "def"}},
+    {"CrTakesOnlyOneLf", "abc\r\n\ndef", {"abc", "\ndef"}},
+    {"CtrlZEndsTheData", std::string("abc\x1A" "def", 7), {"abc"}},
+    {"CtrlZAfterCrLf", std::string("abc\r\n\x1A", 6), {"abc"}},
+    {"CtrlZRightAfterCr", std::string("abc\r\x1A" "def\r\n", 10), {"abc"}},
+    {"CtrlZAlone", std::string("\x1A", 1), {}},
+    {"CtrlZFirstThenText", std::string("\x1A" "abc\r\n", 6), {}},
+    {"LineBeginningWithLf", "\nabc\r\n", {"\nabc"}},
+    {"LfOnlyFileIsOneLine", "one\ntwo\nthree\n", {"one\ntwo\nthree\n"}},
+    {"CrAfterLfStaysInTheLine", "a\n\rb\r\n", {"a\n\rb"}},
+    {"CrAfterSeveralLfsStays", "a\n\n\rb\r\n", {"a\n\n\rb"}},
+    {"SecondCrAfterLfEndsTheLine", "a\n\r\rb", {"a\n\r", "b"}},
+    {"LfCrAtTheEnd", "\n\r", {"\n\r"}},
+    {"LfCrLfStaysInTheLine", "a\n\r\nb", {"a\n\r\nb"}},
+    {"NulIsDropped", std::string("a\0b\r\n", 5), {"ab"}},
+    {"NulsOnlyGiveAnEmptyLine", std::string("\0\0", 2), {""}},
+    {"NulBeforeCrLf", std::string("\0\r\nx", 4), {"", "x"}},
+    {"TabAndBlanksStay", " a\tb \r\n", {" a\tb "}},
+    {"HighBytesStay", "\x80\xB0\xFF\r\n", {"\x80\xB0\xFF"}},
+    {"ControlBytesStay", "\x01\x07\x1B\x7F\r\n", {"\x01\x07\x1B\x7F"}},
+    {"LineOf600Bytes", k600 + "\r\n" + "end\r\n", {k600, "end"}},
+    {"LineOf600BytesAtTheEnd", k600, {k600}},
+    {"CrLfSplitAcrossBlocks", k511 + "\r\nnext", {k511, "next"}},
+    {"CrEndsABlockAndTheNextStartsWithText", k511 + "\rnext", {k511, "next"}},
+    {"CtrlZFirstByteOfABlock", k512 + "\x1A" + "never", {k512}},
+    {"CtrlZFirstOfSecondSmallBlock", std::string("ab\x1A" "cd", 5), {"ab"}},
+    {"CtrlZFirstOfSecondBlockOfThree", std::string("abc\x1A" "d", 5), {"abc"}},
+    {"LineOfExactlyOneBlock", k512 + "\r\n" + "x", {k512, "x"}},
+    {"LineOfTwoBlocksAndABit", k512 + k512 + "z\r\n", {k512 + k512 + "z"}},
+    {"NulAtABlockBoundary", k511 + std::string("\0c\r\n", 4), {k511 + "c"}},
+    {"ManyShortLines", "1\r\n22\r\n333\r\n\r\n4444\r\n", {"1", "22", "333", "", "4444"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadTextLineTest,
+    ::testing::Combine(::testing::ValuesIn(kLineCases), ::testing::ValuesIn(kBlockSizes)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_Block" +
+             std::to_string(std::get<1>(info.param));
+    });
+
+// ---- Mixed reads: lines, integer items and end-of-file tests ---------------
+
+// One step of a script: 'L' reads a line, 'I' an integer item, 'E' tests for
+// the end. The expectation is the line, the integer in decimal, "T"/"F", or
+// "!N" when the step raises error N (which ends the script).
+struct Step {
+  char kind;
+  std::string expect;
+};
+
+struct ScriptCase {
+  const char* name;
+  std::string bytes;
+  std::vector<Step> steps;
+};
+
+class ReaderScriptTest
+    : public ::testing::TestWithParam<std::tuple<ScriptCase, std::size_t>> {};
+
+std::string RunStep(FileChannels& channels, char kind) {
+  std::string result;
+  const int error = ErrorOf([&] {
+    switch (kind) {
+      case 'L':
+        result = ReadTextLine(channels, 1);
+        break;
+      case 'I':
+        result = std::to_string(ReadIntegerItem(channels, 1));
+        break;
+      default:
+        result = AtEndOfFile(channels, 1) ? "T" : "F";
+        break;
+    }
+  });
+  return error != 0 ? "!" + std::to_string(error) : result;
+}
+
+TEST_P(ReaderScriptTest, EachReadContinuesWhereTheLastStopped) {
+  const auto& [c, blockSize] = GetParam();
+  MemoryFileSystem files;
+  files.AddFile("t.txt", c.bytes);
+  FileChannels channels(files, blockSize);
+  OpenTextFile(channels, "t.txt", 1);
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    const std::string got = RunStep(channels, c.steps[i].kind);
+    ASSERT_EQ(got, c.steps[i].expect) << "step " << i << " (" << c.steps[i].kind << ")";
+    if (got.front() == '!') {
+      ASSERT_EQ(i + 1, c.steps.size()) << "an error ends the run";
+    }
+  }
+}
+
+const ScriptCase kScriptCases[] = {
+    // Fields and how an item is finished.
+    {"BlankSeparatedItems", "12 34\r\n", {{'I', "12"}, {'I', "34"}, {'E', "T"}}},
+    {"CommaSeparatedItems", "12,34\r\n", {{'I', "12"}, {'I', "34"}, {'E', "T"}}},
+    {"ItemThenRestOfLine", "12 abc\r\nnext\r\n", {{'I', "12"}, {'L', "abc"}, {'L', "next"}}},
+    {"ItemEndedByCommaLeavesTheRest", "7,abc\r\n", {{'I', "7"}, {'L', "abc"}, {'E', "T"}}},
+    {"ItemEndedByCrLfConsumesBoth", "7\r\nabc", {{'I', "7"}, {'L', "abc"}, {'E', "T"}}},
+    {"ItemEndedByCrAlonePutsBackTheNext", "7\rabc", {{'I', "7"}, {'L', "abc"}}},
+    {"ItemEndedByCrAtTheEnd", "7\r", {{'I', "7"}, {'E', "T"}, {'I', "!62"}}},
+    {"ItemEndedByCrTakesOneLfOnly", "7\r\n\r\n", {{'I', "7"}, {'L', ""}, {'E', "T"}}},
+    {"BlankThenCommaIsConsumed", "5  ,7", {{'I', "5"}, {'I', "7"}, {'E', "T"}}},
+    {"BlankThenCrLfIsConsumed", "5  \r\nabc", {{'I', "5"}, {'L', "abc"}}},
+    {"BlankThenCrAlonePutsBackTheNext", "5 \rabc", {{'I', "5"}, {'L', "abc"}}},
+    {"BlankThenCrLfLeavesTheNextLf", "5 \r\n\nx", {{'I', "5"}, {'L', "\nx"}}},
+    {"BlankThenOtherIsPutBack", "5   x\r\n", {{'I', "5"}, {'L', "x"}}},
+    {"BlankThenEndFinishesTheItem", "5   ", {{'I', "5"}, {'E', "T"}, {'I', "!62"}}},
+    {"BlankThenCtrlZ", "5 \x1A" "9", {{'I', "5"}, {'E', "T"}}},
+    {"BlankThenCommaThenCommaGivesZero", "5 ,,6", {{'I', "5"}, {'I', "0"}, {'I', "6"}}},
+    {"LeadingBlanksPassedOver", "   42", {{'I', "42"}, {'E', "T"}}},
+    {"EmptyLineGivesZeroAndConsumesIt", "\r\nabc\r\n", {{'I', "0"}, {'L', "abc"}, {'E', "T"}}},
+    {"BlanksThenCrGiveZero", "   \r\n", {{'I', "0"}, {'E', "T"}}},
+    {"CommaAloneGivesZero", ",", {{'I', "0"}, {'E', "T"}}},
+    {"TwoCommasGiveTwoZeros", ",,", {{'I', "0"}, {'I', "0"}, {'I', "!62"}}},
+    {"BlanksOnlyThenEnd", "    ", {{'I', "!62"}}},
+    {"BlanksOnlyThenCtrlZ", "  \x1A" "12", {{'I', "!62"}}},
+    {"ItemOnEmptyFile", "", {{'I', "!62"}}},
+    {"ItemAfterTheLastLine", "12\r\n", {{'I', "12"}, {'I', "!62"}}},
+    {"ItemStopsAtCtrlZ", "12\x1A" "34", {{'I', "12"}, {'E', "T"}, {'I', "!62"}}},
+    {"LfGoesIntoTheField", "1\n2\r\n", {{'I', "12"}, {'E', "T"}}},
+    {"LeadingLfGoesIntoTheField", "\n5,6", {{'I', "5"}, {'I', "6"}}},
+    {"CrAfterLfIsDropped", "1\n\r2\r\n", {{'I', "12"}, {'E', "T"}}},
+    {"SecondCrAfterLfEndsTheField", "1\n\r\r2", {{'I', "1"}, {'L', "2"}}},
+    {"NulIsDroppedFromTheField", std::string("1\0" "2,3", 5), {{'I', "12"}, {'I', "3"}}},
+    {"TabStaysInTheField", "7\t8 9", {{'I', "78"}, {'I', "9"}}},
+    {"LeadingTabIsPartOfTheField", "\t7", {{'I', "7"}}},
+    {"TextFieldGivesZero", "abc,5", {{'I', "0"}, {'I', "5"}}},
+    {"NumberThenTextInOneField", "12abc 5", {{'I', "12"}, {'I', "5"}}},
+    {"SignAloneGivesZero", "-,+", {{'I', "0"}, {'I', "0"}}},
+    // Conversion and range.
+    {"LargestItem", "32767", {{'I', "32767"}}},
+    {"SmallestItem", "-32768", {{'I', "-32768"}}},
+    {"JustAboveTheRange", "32768", {{'I', "!6"}}},
+    {"JustBelowTheRange", "-32769", {{'I', "!6"}}},
+    {"FortyThousandOverflows", "40000\r\n", {{'I', "!6"}}},
+    {"HalfGoesToEvenDown", "12.5", {{'I', "12"}}},
+    {"HalfGoesToEvenUp", "13.5", {{'I', "14"}}},
+    {"HalfOfZero", "0.5,1.5,2.5", {{'I', "0"}, {'I', "2"}, {'I', "2"}}},
+    {"NegativeHalves", "-0.5,-1.5,-2.5", {{'I', "0"}, {'I', "-2"}, {'I', "-2"}}},
+    {"RoundsToNearest", "2.4999,2.5001,-7.6", {{'I', "2"}, {'I', "3"}, {'I', "-8"}}},
+    {"RoundingUpPastTheTopOverflows", "32767.5", {{'I', "!6"}}},
+    {"RoundingIntoTheRangeIsFine", "32767.49,-32768.5", {{'I', "32767"}, {'I', "-32768"}}},
+    {"RoundingDownPastTheBottomOverflows", "-32768.51", {{'I', "!6"}}},
+    {"ExponentForm", "1E4,2.5D1", {{'I', "10000"}, {'I', "25"}}},
+    {"HexItem", "&HFF,&HFFFF,&H8000", {{'I', "255"}, {'I', "-1"}, {'I', "-32768"}}},
+    {"HexBeyondSixteenBitsOverflows", "&H10000", {{'I', "!6"}}},
+    {"PercentMarkThatFits", "5%,-32768%", {{'I', "5"}, {'I', "-32768"}}},
+    {"PercentMarkThatDoesNotFit", "40000%", {{'I', "!13"}}},
+    {"PercentMarkOnAFraction", "1.5%", {{'I', "!13"}}},
+    {"AmpersandMarkThatFitsButOverflows", "40000&", {{'I', "!6"}}},
+    {"BangAndHashMarks", "7!,8#", {{'I', "7"}, {'I', "8"}}},
+    {"VeryLargeOverflows", "1E400", {{'I', "!6"}}},
+    // End-of-file test.
+    {"EndTestOnEmptyFile", "", {{'E', "T"}, {'L', "!62"}}},
+    {"EndTestDoesNotConsume", "abc", {{'E', "F"}, {'E', "F"}, {'L', "abc"}, {'E', "T"}}},
+    {"EndTestAfterCrLfCtrlZ", "abc\r\n\x1A", {{'L', "abc"}, {'E', "T"}}},
+    {"EndTestAfterCrLfCrLf", "abc\r\n\r\n", {{'L', "abc"}, {'E', "F"}, {'L', ""}, {'E', "T"}}},
+    {"EndTestSeesCtrlZFirst", "\x1A" "abc", {{'E', "T"}, {'E', "T"}, {'L', "!62"}}},
+    {"EndTestBeforeAPutBackByte", "7\rx", {{'I', "7"}, {'E', "F"}, {'L', "x"}, {'E', "T"}}},
+    {"EndTestBeforeAnItem", "9", {{'E', "F"}, {'I', "9"}, {'E', "T"}}},
+    {"LineAfterItemAtBlockEdge", "1,2\r\n34", {{'I', "1"}, {'I', "2"}, {'L', "34"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReaderScriptTest,
+    ::testing::Combine(::testing::ValuesIn(kScriptCases), ::testing::ValuesIn(kBlockSizes)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_Block" +
+             std::to_string(std::get<1>(info.param));
+    });
+
+// ---- The longest line ------------------------------------------------------
+
+class LongestLineTest : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  int Read(const std::string& bytes, char kind, std::string* result = nullptr) {
+    files_.AddFile("t.txt", bytes);
+    channels_ = std::make_unique<FileChannels>(files_, GetParam());
+    OpenTextFile(*channels_, "t.txt", 1);
+    const std::string got = RunStep(*channels_, kind);
+    if (result) *result = got;
+    return got.front() == '!' ? std::stoi(got.substr(1)) : 0;
+  }
+  MemoryFileSystem files_;
+  std::unique_ptr<FileChannels> channels_;
+};
+
+TEST_P(LongestLineTest, LineOfTheBoundIsReturnedWhole) {
+  const std::string longest(kLongestLine, 'q');
+  std::string line;
+  ASSERT_EQ(Read(longest + "\r\nnext\r\n", 'L', &line), 0);
+  EXPECT_EQ(line, longest);
+  EXPECT_EQ(ReadTextLine(*channels_, 1), "next");
+}
+
+TEST_P(LongestLineTest, LineOfTheBoundAtTheEndOfTheFile) {
+  const std::string longest(kLongestLine, 'q');
+  std::string line;
+  ASSERT_EQ(Read(longest, 'L', &line), 0);
+  EXPECT_EQ(line, longest);
+}
+
+TEST_P(LongestLineTest, OneByteMoreIsOutOfStringSpace) {
+  EXPECT_EQ(Read(std::string(kLongestLine + 1, 'q') + "\r\n", 'L'), kOutOfStringSpace);
+}
+
+TEST_P(LongestLineTest, FarLongerLineIsOutOfStringSpace) {
+  EXPECT_EQ(Read(std::string(100000, 'q'), 'L'), kOutOfStringSpace);
+}
+
+TEST_P(LongestLineTest, LfOnlyFileBeyondTheBoundIsOutOfStringSpace) {
+  std::string bytes;
+  while (bytes.size() <= kLongestLine) bytes += "a line\n";
+  EXPECT_EQ(Read(bytes, 'L'), kOutOfStringSpace);
+}
+
+TEST_P(LongestLineTest, DroppedNulsDoNotCount) {
+  const std::string longest(kLongestLine, 'q');
+  std::string line;
+  ASSERT_EQ(Read(std::string(10, '\0') + longest + "\r\n", 'L', &line), 0);
+  EXPECT_EQ(line, longest);
+}
+
+TEST_P(LongestLineTest, IntegerFieldOfTheBound) {
+  std::string value;
+  ASSERT_EQ(Read("7" + std::string(kLongestLine - 1, 'x') + ",8", 'I', &value), 0);
+  EXPECT_EQ(value, "7");
+  EXPECT_EQ(ReadIntegerItem(*channels_, 1), 8);
+}
+
+TEST_P(LongestLineTest, IntegerFieldBeyondTheBoundIsOutOfStringSpace) {
+  EXPECT_EQ(Read("7" + std::string(kLongestLine, 'x'), 'I'), kOutOfStringSpace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, LongestLineTest, ::testing::Values(1, 512, kDefaultBlockSize),
+                         [](const auto& info) { return "Block" + std::to_string(info.param); });
+
+// ---- Channels --------------------------------------------------------------
+
+class TextChannelTest : public ::testing::Test {
+ protected:
+  TextChannelTest() { files_.AddFile("t.txt", "first\r\nsecond\r\n"); }
+  MemoryFileSystem files_;
+  FileChannels channels_{files_};
+};
+
+TEST_F(TextChannelTest, ReadsOnAChannelOutOfRangeOrNotOpenAreBadFileNumber) {
+  OpenTextFile(channels_, "t.txt", 1);
+  for (const ChannelNumber channel : {ChannelNumber{0}, ChannelNumber{256}, ChannelNumber{-1},
+                                      ChannelNumber{2}, ChannelNumber{255}}) {
+    SCOPED_TRACE(channel);
+    EXPECT_EQ(ErrorOf([&] { ReadTextLine(channels_, channel); }), kBadFileNameOrNumber);
+    EXPECT_EQ(ErrorOf([&] { ReadIntegerItem(channels_, channel); }), kBadFileNameOrNumber);
+    EXPECT_EQ(ErrorOf([&] { AtEndOfFile(channels_, channel); }), kBadFileNameOrNumber);
+  }
+  EXPECT_EQ(ReadTextLine(channels_, 1), "first");
+}
+
+TEST_F(TextChannelTest, OpensForReadingOnly) {
+  OpenTextFile(channels_, "t.txt", 1);
+  EXPECT_EQ(files_.log.front(), "open t.txt r");
+  EXPECT_EQ(files_.Contents("t.txt"), "first\r\nsecond\r\n");
+}
+
+TEST_F(TextChannelTest, ChannelInUseIsAlreadyOpen) {
+  OpenTextFile(channels_, "t.txt", 1);
+  EXPECT_EQ(ErrorOf([&] { OpenTextFile(channels_, "t.txt", 1); }), kFileAlreadyOpen);
+  // The channel in use is untouched by the refusal.
+  EXPECT_EQ(ReadTextLine(channels_, 1), "first");
+}
+
+TEST_F(TextChannelTest, BinaryChannelIsInUseAndNotReadAsText) {
+  OpenResult opened = files_.Open("t.txt", FileAccess::kReadWrite);
+  channels_.AttachBinary(1, std::move(opened.file));
+  EXPECT_EQ(ErrorOf([&] { OpenTextFile(channels_, "t.txt", 1); }), kFileAlreadyOpen);
+  EXPECT_EQ(ErrorOf([&] { ReadTextLine(channels_, 1); }), kBadFileNameOrNumber);
+}
+
+TEST_F(TextChannelTest, TwoChannelsReadIndependently) {
+  files_.AddFile("u.txt", "alpha\r\nbeta\r\n");
+  OpenTextFile(channels_, "t.txt", 1);
+  OpenTextFile(channels_, "u.txt", 4);
+  EXPECT_EQ(ReadTextLine(channels_, 4), "alpha");
+  EXPECT_EQ(ReadTextLine(channels_, 1), "first");
+  EXPECT_EQ(ReadTextLine(channels_, 4), "beta");
+  EXPECT_TRUE(AtEndOfFile(channels_, 4));
+  EXPECT_FALSE(AtEndOfFile(channels_, 1));
+  EXPECT_EQ(ReadTextLine(channels_, 1), "second");
+}
+
+TEST_F(TextChannelTest, CloseChannelDropsUnreadDataAndFreesTheChannel) {
+  OpenTextFile(channels_, "t.txt", 1);
+  EXPECT_EQ(ReadTextLine(channels_, 1), "first");
+  channels_.CloseChannel(1);
+  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_EQ(files_.OpenFiles(), 0);
+  EXPECT_EQ(ErrorOf([&] { ReadTextLine(channels_, 1); }), kBadFileNameOrNumber);
+  OpenTextFile(channels_, "t.txt", 1);
+  EXPECT_EQ(ReadTextLine(channels_, 1), "first");
+}
+
+TEST_F(TextChannelTest, ClosingAChannelThatIsNotOpenDoesNothing) {
+  for (const ChannelNumber channel : {ChannelNumber{0}, ChannelNumber{1}, ChannelNumber{256},
+                                      ChannelNumber{-5}}) {
+    EXPECT_EQ(channels_.CloseChannel(channel), FileError::kNone);
+  }
+  EXPECT_TRUE(files_.log.empty());
+}
+
+TEST_F(TextChannelTest, CloseAllFilesClosesTextAndBinaryChannels) {
+  files_.AddFile("node.dat", std::string(256, '\0'));
+  OpenTextFile(channels_, "t.txt", 1);
+  OpenTextFile(channels_, "t.txt", 255);
+  channels_.AttachBinary(4, files_.Open("node.dat", FileAccess::kReadWrite).file);
+  ASSERT_EQ(files_.OpenFiles(), 3);
+  channels_.CloseAllFiles();
+  EXPECT_EQ(files_.OpenFiles(), 0);
+  for (const ChannelNumber channel : {1, 4, 255}) EXPECT_FALSE(channels_.IsOpen(channel));
+  channels_.CloseAllFiles();  // nothing open: nothing happens
+  EXPECT_EQ(files_.OpenFiles(), 0);
+}
+
+TEST_F(TextChannelTest, LineStorageIsReused) {
+  files_.AddFile("v.txt", "a long first line\r\nab\r\n");
+  OpenTextFile(channels_, "v.txt", 1);
+  Text line = "left over";
+  ReadTextLineInto(channels_, 1, line);
+  EXPECT_EQ(line, "a long first line");
+  ReadTextLineInto(channels_, 1, line);
+  EXPECT_EQ(line, "ab");
+}
+
+// ---- Opening: the refusals in their order ----------------------------------
+
+struct OpenCase {
+  const char* name;
+  std::string fileName;
+  ChannelNumber channel;
+  bool channelInUse;     // channel 1 already holds a file
+  std::optional<FileError> hostError;  // the host refuses the open with this
+  int error;
+  bool reachesHost;      // the file system is asked at all
+};
+
+class OpenTextFileTest : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenTextFileTest, RefusesInOrder) {
+  const OpenCase& c = GetParam();
+  MemoryFileSystem files;
+  files.AddFile("t.txt", "x\r\n");
+  files.AddFile("other.txt", "y\r\n");
+  files.AddDirectory("dir");
+  files.AddFile("dir/in.txt", "z\r\n");
+  FileChannels channels(files);
+  if (c.channelInUse) OpenTextFile(channels, "other.txt", 1);
+  files.log.clear();
+  if (c.hostError) {
+    files.faults.push_back(FileFault{FileOperation::kOpen, "", std::nullopt, *c.hostError});
+  }
+  EXPECT_EQ(ErrorOf([&] { OpenTextFile(channels, c.fileName, c.channel); }), c.error);
+  EXPECT_EQ(!files.log.empty(), c.reachesHost) << (files.log.empty() ? "" : files.log.front());
+  if (c.error != 0 && c.channel >= 1 && c.channel <= 255 && !c.channelInUse) {
+    EXPECT_FALSE(channels.IsOpen(c.channel)) << "a refused open leaves the channel free";
+  }
+  EXPECT_EQ(files.OpenFiles(), c.channelInUse ? 1 : (c.error == 0 ? 1 : 0));
+}
+
+const OpenCase kOpenCases[] = {
+    {"Opens", "t.txt", 1, false, std::nullopt, 0, true},
+    {"OpensInADirectory", "dir\\in.txt", 4, false, std::nullopt, 0, true},
+    {"OpensOnChannel255", "t.txt", 255, false, std::nullopt, 0, true},
+    {"EmptyName", "", 1, false, std::nullopt, kBadFileNameOrNumber, false},
+    {"EmptyNameBeforeBadChannel", "", 0, false, std::nullopt, kBadFileNameOrNumber, false},
+    {"EmptyNameOnChannelInUse", "", 1, true, std::nullopt, kBadFileNameOrNumber, false},
+    {"WildcardName", "a*b", 1, false, std::nullopt, kBadFileName, false},
+    {"BadNameBeforeBadChannel", "t?.txt", 0, false, std::nullopt, kBadFileName, false},
+    {"BadNameBeforeChannelInUse", "a<b", 1, true, std::nullopt, kBadFileName, false},
+    {"BadNameOfAMissingFile", "no|such", 2, false, std::nullopt, kBadFileName, false},
+    {"ChannelZero", "t.txt", 0, false, std::nullopt, kBadFileNameOrNumber, false},
+    {"Channel256", "t.txt", 256, false, std::nullopt, kBadFileNameOrNumber, false},
+    {"NegativeChannel", "t.txt", -1, false, std::nullopt, kBadFileNameOrNumber, false},
+    {"BadChannelOfAMissingFile", "missing.txt", 300, false, std::nullopt,
+     kBadFileNameOrNumber, false},
+    {"ChannelInUse", "t.txt", 1, true, std::nullopt, kFileAlreadyOpen, false},
+    {"ChannelInUseBeforeMissingFile", "missing.txt", 1, true, std::nullopt, kFileAlreadyOpen,
+     false},
+    {"MissingFile", "missing.txt", 1, false, std::nullopt, kFileNotFound, true},
+    {"MissingDirectory", "nodir\\t.txt", 1, false, std::nullopt, kPathNotFound, true},
+    {"DirectoryOpenedAsFile", "dir", 1, false, std::nullopt, kPathFileAccessError, true},
+    {"HostPathNotFound", "t.txt", 1, false, FileError::kPathNotFound, kPathNotFound, true},
+    {"HostSharingConflict", "t.txt", 1, false, FileError::kSharingViolation, kPermissionDenied,
+     true},
+    {"HostAccessRefused", "t.txt", 1, false, FileError::kAccessDenied, kPathFileAccessError,
+     true},
+    {"HostFileNotFound", "t.txt", 1, false, FileError::kFileNotFound, kFileNotFound, true},
+    {"HostNoFreeHandle", "t.txt", 1, false, FileError::kNoFreeHandle, kFileNotFound, true},
+    {"HostDirectoryFull", "t.txt", 1, false, FileError::kDirectoryFull, kFileNotFound, true},
+    {"HostDiskFull", "t.txt", 1, false, FileError::kDiskFull, kFileNotFound, true},
+    {"HostOtherRefusal", "t.txt", 1, false, FileError::kOther, kFileNotFound, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenTextFileTest, ::testing::ValuesIn(kOpenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Failing reads ---------------------------------------------------------
+
+struct ReadFaultCase {
+  const char* name;
+  FileError hostError;
+  int error;
+};
+
+class ReadFaultTest
+    : public ::testing::TestWithParam<std::tuple<ReadFaultCase, char, int>> {};
+
+// The read of the first block, or of a later one, fails on the host.
+TEST_P(ReadFaultTest, FailingReadRaisesItsError) {
+  const auto& [c, kind, skip] = GetParam();
+  MemoryFileSystem files;
+  files.AddFile("t.txt", "1234567890\r\n");
+  FileChannels channels(files, 4);
+  OpenTextFile(channels, "t.txt", 1);
+  files.faults.push_back(FileFault{FileOperation::kRead, "t.txt", std::nullopt, c.hostError,
+                                   0, skip});
+  EXPECT_EQ(RunStep(channels, kind), "!" + std::to_string(c.error));
+}
+
+const ReadFaultCase kReadFaults[] = {
+    {"SharingConflict", FileError::kSharingViolation, kPermissionDenied},
+    {"AccessRefused", FileError::kAccessDenied, kPathFileAccessError},
+    {"Other", FileError::kOther, kPathFileAccessError},
+    {"DiskFull", FileError::kDiskFull, kPathFileAccessError},
+    {"FileNotFound", FileError::kFileNotFound, kPathFileAccessError},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadFaultTest,
+    ::testing::Combine(::testing::ValuesIn(kReadFaults), ::testing::Values('L', 'I'),
+                       ::testing::Values(0, 1, 2)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param) +
+             "_Block" + std::to_string(std::get<2>(info.param) + 1);
+    });
+
+TEST(TextReaderReadFault, EndOfFileTestRaisesTheReadError) {
+  MemoryFileSystem files;
+  files.AddFile("t.txt", "abc\r\nx");
+  FileChannels channels(files, 5);
+  OpenTextFile(channels, "t.txt", 1);
+  EXPECT_EQ(ReadTextLine(channels, 1), "abc");
+  files.faults.push_back(FileFault{FileOperation::kRead, "t.txt", std::nullopt,
+                                   FileError::kSharingViolation});
+  EXPECT_EQ(ErrorOf([&] { AtEndOfFile(channels, 1); }), kPermissionDenied);
+}
+
+TEST(TextReaderReadFault, NoReadAfterTheEndOfTheData) {
+  MemoryFileSystem files;
+  files.AddFile("t.txt", "ab\x1A" "cd");
+  FileChannels channels(files, 1);
+  OpenTextFile(channels, "t.txt", 1);
+  EXPECT_EQ(ReadTextLine(channels, 1), "ab");
+  // Once the end is met, the file is never asked again: a failing read
+  // cannot surface.
+  files.faults.push_back(FileFault{FileOperation::kRead, "", std::nullopt, FileError::kOther,
+                                   0, 0, false});
+  EXPECT_TRUE(AtEndOfFile(channels, 1));
+  EXPECT_EQ(ErrorOf([&] { ReadTextLine(channels, 1); }), kInputPastEndOfFile);
+  EXPECT_EQ(ErrorOf([&] { ReadIntegerItem(channels, 1); }), kInputPastEndOfFile);
+}
+
+TEST(TextReaderShortReads, HostReturningFewerBytesThanAskedChangesNothing) {
+  MemoryFileSystem files;
+  files.AddFile("t.txt", "abc\r\ndef\r\n12 34\r\n");
+  files.readCap = 1;
+  FileChannels channels(files, 512);
+  OpenTextFile(channels, "t.txt", 1);
+  EXPECT_EQ(ReadTextLine(channels, 1), "abc");
+  EXPECT_EQ(ReadTextLine(channels, 1), "def");
+  EXPECT_EQ(ReadIntegerItem(channels, 1), 12);
+  EXPECT_EQ(ReadIntegerItem(channels, 1), 34);
+  EXPECT_TRUE(AtEndOfFile(channels, 1));
+}
+
+}  // namespace
+}  // namespace nodebell
