@@ -1,0 +1,206 @@
+// End-to-end harness: runs the built nodebell binary for real and reads back
+// what it showed.
+//
+// What it offers, for any test of the binary (tests/e2e/*_test.cpp are picked
+// up by a glob and linked with this harness):
+//
+//   TempDir           a fresh directory under $TMPDIR (or /tmp), unique per
+//                     test, removed with everything in it when it goes away;
+//                     Write/Read/Exists/MakeDirectory take paths relative to it.
+//   RunInTerminal     the binary in a pseudo-terminal of its own (80 x 25 by
+//                     default), as the leader of a new session whose
+//                     controlling terminal is that pseudo-terminal. The
+//                     developer's terminal is never touched. Every byte the
+//                     child writes is collected; standard error goes to a pipe
+//                     of its own so that a test can hold it to "nothing".
+//                     Keys given in RunOptions::keys are sent once the program
+//                     waits for a key (the terminal is in raw mode: no echo, no
+//                     line editing), after RunOptions::keyDelay.
+//   RunWithoutTerminal the binary in a new session with no controlling
+//                     terminal at all (cron, CI): standard input from a pipe,
+//                     standard output and standard error captured.
+//   VirtualTerminal   libvterm fed with the bytes: every cell's character
+//                     (Unicode), colours mapped back to the screen's own colour
+//                     numbers (0-15 foreground, 0-7 background, IBM order),
+//                     blink, bold, the cursor and its visibility, the bells.
+//   CheckPresenterOutput
+//                     holds raw terminal bytes to the presenter's alphabet:
+//                     CUP, ED 2, SGR 0/5/30-37/90-97/40-47, DECTCEM ?25l/?25h,
+//                     BEL, and well-formed UTF-8 without C0, C1 or DEL.
+//   FakeTimeEnvironment
+//                     the environment that freezes the child's clock at a
+//                     local time through libfaketime.
+//
+// Every wait has a timeout: a child that hangs is killed (by its own process
+// id only) and the run reports timedOut, so a test fails instead of hanging.
+// The child gets a small fixed environment (PATH, TZ=UTC, LC_ALL=C, TERM),
+// not the developer's, plus RunOptions::environment.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nodebell::e2e {
+
+inline constexpr int kTerminalRows = 25;
+inline constexpr int kTerminalColumns = 80;
+
+// The path of the nodebell binary under test.
+std::string NodebellPath();
+
+// ---- Files ---------------------------------------------------------------
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  // Writes `bytes` exactly (binary) to `relative`, creating parent directories.
+  std::filesystem::path Write(const std::filesystem::path& relative, std::string_view bytes) const;
+  // The whole file; empty when it does not exist.
+  std::string Read(const std::filesystem::path& relative) const;
+  bool Exists(const std::filesystem::path& relative) const;
+  std::filesystem::path MakeDirectory(const std::filesystem::path& relative) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// ---- Running the binary --------------------------------------------------
+
+struct RunOptions {
+  // The arguments after the program name, passed as they are (no shell).
+  std::vector<std::string> arguments;
+  // The child's working directory; empty keeps the test's own.
+  std::filesystem::path workingDirectory;
+  // "NAME=value" entries added to the base environment (replacing an entry
+  // of the same name).
+  std::vector<std::string> environment;
+  // RunInTerminal: bytes sent once the program has put its terminal into raw
+  // mode to wait for a key, keyDelay after that was first seen. Empty: none.
+  // RunWithoutTerminal: the whole of standard input (then end of file).
+  std::string keys;
+  std::chrono::milliseconds keyDelay{0};
+  // The child is killed when it has not ended by then.
+  std::chrono::milliseconds timeout{5000};
+  int rows = kTerminalRows;
+  int columns = kTerminalColumns;
+  // RunInTerminal: false connects that stream to a pipe instead of the
+  // pseudo-terminal (standard input then reads end of file at once). The
+  // pseudo-terminal stays the controlling terminal either way.
+  bool standardInputIsTerminal = true;
+  bool standardOutputIsTerminal = true;
+};
+
+class VirtualTerminal;
+
+struct TerminalRun {
+  // The exit status when the child exited; -1 when it was killed or ended
+  // by a signal (see signal, timedOut).
+  int exitStatus = -1;
+  int signal = 0;
+  bool timedOut = false;
+  // Every byte the child wrote to the pseudo-terminal, in order.
+  std::string output;
+  // What reached standard error, and standard output when it was a pipe.
+  std::string standardError;
+  std::string standardOutput;
+  // The terminal was seen in raw mode (the key wait of the program).
+  bool sawKeyWait = false;
+  // The keys were sent, and the child had not ended at that moment.
+  bool keysSent = false;
+  bool runningWhenKeysSent = false;
+  // After the child ended, echo and line editing were on again as at start.
+  bool terminalModeRestored = false;
+  // `output` fed through libvterm.
+  std::shared_ptr<VirtualTerminal> screen;
+};
+
+TerminalRun RunInTerminal(const RunOptions& options);
+
+struct PlainRun {
+  int exitStatus = -1;
+  int signal = 0;
+  bool timedOut = false;
+  std::string standardOutput;
+  std::string standardError;
+};
+
+PlainRun RunWithoutTerminal(const RunOptions& options);
+
+// The environment entries that freeze the child's clock at `localTime`,
+// "YYYY-MM-DD hh:mm:ss" (the child's TZ is UTC unless the test sets one).
+std::vector<std::string> FakeTimeEnvironment(std::string_view localTime);
+// The libfaketime library found at build time; empty when none was.
+std::string LibFaketimePath();
+
+// ---- Reading the screen back ---------------------------------------------
+
+struct VtCell {
+  char32_t character = U' ';  // first code point of the cell; an empty cell is a blank
+  int foreground = -1;        // 0-15 in the screen's colour numbers; -1 the default
+  int background = -1;        // 0-15 likewise (the presenter uses 0-7); -1 the default
+  bool blink = false;
+  bool bold = false;
+};
+
+class VirtualTerminal {
+ public:
+  explicit VirtualTerminal(int rows = kTerminalRows, int columns = kTerminalColumns);
+  ~VirtualTerminal();
+  VirtualTerminal(const VirtualTerminal&) = delete;
+  VirtualTerminal& operator=(const VirtualTerminal&) = delete;
+
+  void Feed(std::string_view bytes);
+
+  // Rows and columns count from 1.
+  VtCell At(int row, int column) const;
+  // The UTF-8 text of `length` cells from (row, column); a blank for each
+  // empty cell. Text(row) is the whole row.
+  std::string Text(int row, int column, int length) const;
+  std::string Text(int row) const;
+  // The whole row without its trailing blanks.
+  std::string TrimmedText(int row) const;
+  // The first row (1-based) whose text holds `utf8`; 0 when none does.
+  int FindRow(std::string_view utf8) const;
+
+  int CursorRow() const;
+  int CursorColumn() const;
+  bool CursorVisible() const;
+  int Bells() const;
+  // The pen the next character would be written with: true when colours,
+  // blink and bold are all back at the terminal's defaults (SGR 0).
+  bool PenIsDefault() const;
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+  struct Impl;
+
+ private:
+  int rows_;
+  int columns_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// ---- The presenter's alphabet --------------------------------------------
+
+// Empty when every byte of `output` belongs to one of the presenter's
+// sequences (CUP, ED 2, SGR with 0, 5, 30-37, 90-97, 40-47, DECTCEM ?25l and
+// ?25h), is a BEL, or is part of a well-formed UTF-8 character that is no C0
+// or C1 control and no DEL. Otherwise a description of the first foreign
+// byte and where it stands.
+std::string CheckPresenterOutput(std::string_view output);
+
+// The terminal sequences of `output` in order (each whole, ESC included).
+std::vector<std::string> EscapeSequences(std::string_view output);
+
+}  // namespace nodebell::e2e
