@@ -95,6 +95,8 @@ struct FitCase {
   int cursorRow, cursorColumn;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
 class FitTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FitTest, TextThatDoesNotFitTheRestOfItsRowStartsOnTheNext) {
@@ -247,6 +249,8 @@ struct TabCase {
   int cursorRow, cursorColumn;
 };
 
+void PrintTo(const TabCase& c, std::ostream* os) { *os << "tab at column " << c.column; }
+
 class TabTest : public ::testing::TestWithParam<TabCase> {};
 
 TEST_P(TabTest, WritesBlanksUpToTheNextStopAndAtLeastOne) {
@@ -337,6 +341,8 @@ struct MoveCase {
   int row, column;  // start; column 81 is the pending wrap
   int toRow, toColumn;
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
 class CursorMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
