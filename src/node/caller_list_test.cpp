@@ -53,13 +53,13 @@ TEST_P(NormaliseNameTest, TrimsSpacesAndFoldsAsciiLetters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NormaliseNameTest,
-    ::testing::Values(NormaliseCase{"Empty", "", ""},
-                      NormaliseCase{"SpacesOnly", "    ", ""},
+    ::testing::Values(NormaliseCase{"Empty", "", ""}, NormaliseCase{"SpacesOnly", "    ", ""},
                       NormaliseCase{"LeadingAndTrailingSpaces", "  jOhN sMiTh  ", "JOHN SMITH"},
                       NormaliseCase{"InnerDoubleSpaceKept", "John  Smith", "JOHN  SMITH"},
                       NormaliseCase{"TabsKeptAtTheEnds", "\tJohn Smith\t", "\tJOHN SMITH\t"},
                       NormaliseCase{"SpacesOutsideTabsTrimmed", "  \tJo \t  ", "\tJO \t"},
-                      NormaliseCase{"BytesAbove127Unchanged", "\x84sa \xe9t\xe9", "\x84SA \xe9T\xe9"},
+                      NormaliseCase{"BytesAbove127Unchanged", "\x84sa \xe9t\xe9",
+                                    "\x84SA \xe9T\xe9"},
                       NormaliseCase{"OnlyAToZFolded", "a-z{|}~`@[", "A-Z{|}~`@["},
                       NormaliseCase{"LineEndBytesKept", "a\nb\r", "A\nB\r"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -111,12 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"SpacesLineMatchesEmptyName", "Anna\r\n    \r\nBert\r\n", "", "x", 1},
         MatchCase{"LastLineWithoutLineEnd", "Anna\r\nJohn Smith", "John Smith", "x", 1},
         MatchCase{"NoExtraEntryAfterTheLastLineEnd", "Anna\r\n", "", "", 0},
-        MatchCase{"LinesAfterCtrlZNotCompared", "Anna\r\n\x1aJohn Smith\r\n", "John Smith",
-                  "x", 0},
+        MatchCase{"LinesAfterCtrlZNotCompared", "Anna\r\n\x1aJohn Smith\r\n", "John Smith", "x", 0},
         MatchCase{"CtrlZAfterTheLastLineEnd", "John Smith\r\n\x1a", "John Smith", "x", 1},
         MatchCase{"BareLineFeedsMakeOneEntry", "John Smith\nAnna\n", "John Smith", "Anna", 0},
-        MatchCase{"BareLineFeedListMatchedWhole", "John Smith\nAnna\n", "x",
-                  "John Smith\nAnna\n", 1}),
+        MatchCase{"BareLineFeedListMatchedWhole", "John Smith\nAnna\n", "x", "John Smith\nAnna\n",
+                  1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class MatchCallerListEndTest : public ::testing::TestWithParam<std::string> {};
@@ -127,13 +126,16 @@ TEST_P(MatchCallerListEndTest, ListWithoutEntriesIsReadPastItsEnd) {
   fs.AddFile("ringlist.txt", GetParam());
   FileChannels channels(fs);
   OpenTextFile(channels, "ringlist.txt", kCallerListChannel);
-  EXPECT_EQ(ErrorNumberOf([&] { MatchCallerList(channels, CallerNames{"", ""}); }),
+  EXPECT_EQ(ErrorNumberOf([&] {
+              MatchCallerList(channels, CallerNames{"", ""});
+            }),
             kInputPastEndOfFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, MatchCallerListEndTest,
                          ::testing::Values(std::string(), std::string("\x1a"),
-                                           std::string("\x1a" "John Smith\r\n")));
+                                           std::string("\x1a"
+                                                       "John Smith\r\n")));
 
 // ---- RunListMode -----------------------------------------------------------
 
@@ -168,8 +170,7 @@ class ListModeTest : public ::testing::Test {
 
   int Run() {
     FileChannels channels(fs_);
-    const int error =
-        ErrorNumberOf([&] { RunListMode(screen_, channels, kDropPath, kNodePath); });
+    const int error = ErrorNumberOf([&] { RunListMode(screen_, channels, kDropPath, kNodePath); });
     openAfterwards_ = fs_.OpenFiles();
     return error;
   }

@@ -60,6 +60,22 @@ std::unique_ptr<HostFile> OpenNodeFile(FileSystem& files, std::string_view nodeP
   return std::move(opened.file);
 }
 
+// Reads the first bytes of the file into `image` and returns how many the
+// file holds, up to a whole record. A read may deliver fewer bytes than asked
+// without the file being at its end, so reading goes on until the record is
+// whole or a read yields nothing: taking a short read for a short file would
+// write zeros over the rest of the record.
+std::size_t ReadRecord(HostFile& file, NodeRecord& image) {
+  std::size_t held = 0;
+  while (held < image.size()) {
+    const IoResult read = file.ReadAt(held, std::span<std::uint8_t>(image).subspan(held));
+    if (read.error != FileError::kNone) RaiseError(AccessErrorNumber(read.error));
+    if (read.count == 0) break;
+    held += read.count;
+  }
+  return held;
+}
+
 }  // namespace
 
 std::int16_t FlagFromSwitchWord(std::string_view word) { return UpperCased(word) == "ON" ? 1 : 0; }
@@ -71,12 +87,11 @@ void UpdatePageBell(FileChannels& channels, std::string_view nodePath, std::int1
   HostFile& file = channels.BinaryFile(kMainChannel);
 
   NodeRecord image{};
-  const IoResult read = file.ReadAt(0, image);
-  if (read.error != FileError::kNone) RaiseError(AccessErrorNumber(read.error));
+  const std::size_t held = ReadRecord(file, image);
 
   StorePageBell(image, flag);
   // A file that already holds a whole record gets only its two flag bytes.
-  const bool wholeRecord = read.count >= kNodeRecordSize;
+  const bool wholeRecord = held >= kNodeRecordSize;
   const std::span<const std::uint8_t> bytes =
       wholeRecord ? std::span<const std::uint8_t>(image).subspan(kPageBellOffset, 2)
                   : std::span<const std::uint8_t>(image);
