@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,11 +13,13 @@
 #include "console/screen.h"
 #include "fakes/fake_host.h"
 #include "node_record.h"
+#include "run/driver.h"
 #include "run_error.h"
 
 namespace nodebell {
 namespace {
 
+using testing::FakeHost;
 using testing::MemoryFileSystem;
 
 template <typename Action>
@@ -300,6 +305,85 @@ TEST_F(ListModeTest, LongListScannedToItsEnd) {
   AddDropFile("John Smith", "Cool Caller");
   ASSERT_EQ(Run(), 0);
   EXPECT_EQ(FlagByte(), 0x01);
+}
+
+// The list is opened on channel 4 and the drop file on channel 1: a file
+// already open on either makes the open that needs it fail.
+struct ChannelCase {
+  const char* name;
+  ChannelNumber taken;
+  std::vector<std::string> opens;
+};
+
+class ListModeChannelTest : public ListModeTest,
+                            public ::testing::WithParamInterface<ChannelCase> {};
+
+TEST_P(ListModeChannelTest, ChannelInUseFailsThatOpen) {
+  fs_.AddFile("ringlist.txt", "Anna\r\n");
+  fs_.AddFile("other.txt", "x\r\n");
+  AddDropFile("John Smith", "Cool Caller");
+  FileChannels channels(fs_);
+  OpenTextFile(channels, "other.txt", GetParam().taken);
+  EXPECT_EQ(ErrorNumberOf([&] { RunListMode(screen_, channels, kDropPath, kNodePath); }),
+            kFileAlreadyOpen);
+  EXPECT_EQ(Opens(), GetParam().opens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, ListModeChannelTest,
+    ::testing::Values(
+        ChannelCase{"CallerListOnFour", kCallerListChannel, {"open other.txt r"}},
+        ChannelCase{"DropFileOnOne", kMainChannel, {"open other.txt r", "open ringlist.txt r"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The example node ------------------------------------------------------
+
+std::string ExampleFile(const std::string& name) {
+  const std::filesystem::path examples =
+      std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples";
+  std::ifstream in(examples / name, std::ios::binary);
+  EXPECT_TRUE(in) << "missing example file " << name;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text files of the example are CR LF throughout, last line included.
+TEST(ExampleNode, TextFilesEndTheirLinesWithCrLf) {
+  for (const char* name : {"node1.cfg", "ringlist.txt", "node1/tribbs.sys"}) {
+    SCOPED_TRACE(name);
+    const std::string text = ExampleFile(name);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool lf = text[i] == '\n';
+      const bool cr = text[i] == '\r';
+      EXPECT_FALSE(lf && (i == 0 || text[i - 1] != '\r')) << "bare LF at " << i;
+      EXPECT_FALSE(cr && (i + 1 == text.size() || text[i + 1] != '\n')) << "bare CR at " << i;
+    }
+  }
+}
+
+// The demo runs list mode on the example: its caller is in the list, so the
+// found line and the bell-on line show and the flag is set.
+TEST(ExampleNode, ListModeFindsTheCallerAndTurnsTheBellOn) {
+  FakeHost host;
+  host.process.arguments = "node1.cfg";
+  // The command line arrives in upper case; the fake looks names up exactly.
+  host.files.AddFile("NODE1.CFG", ExampleFile("node1.cfg"));
+  host.files.AddFile("ringlist.txt", ExampleFile("ringlist.txt"));
+  host.files.AddDirectory("node1");
+  host.files.AddFile("node1/tribbs.sys", ExampleFile("node1/tribbs.sys"));
+  const std::string nodeBefore = ExampleFile("node1/node.dat");
+  ASSERT_EQ(nodeBefore.size(), kNodeRecordSize);
+  host.files.AddFile("node1/node.dat", nodeBefore);
+
+  EXPECT_EQ(RunNodebell(host.host), 0);
+  const std::string& screen = host.process.standardOutput;
+  EXPECT_NE(screen.find(" has been found in the ringlist.txt"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("and the bell has been turned ON"), std::string::npos) << screen;
+  std::string nodeAfter = nodeBefore;
+  nodeAfter[kPageBellOffset] = '\x01';
+  nodeAfter[kPageBellOffset + 1] = '\x00';
+  EXPECT_EQ(host.files.Contents("node1/node.dat"), nodeAfter);
 }
 
 }  // namespace
