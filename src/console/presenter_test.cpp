@@ -1,0 +1,375 @@
+#include "console/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/frame_reader.h"
+#include "console/screen.h"
+#include "console/status_screen.h"
+#include "fakes/fake_host.h"
+
+namespace nodebell {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeProcess;
+using testing::FakeTerminal;
+using testing::FrameReader;
+
+std::string Utf8(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+  return out;
+}
+
+// The code points of code page 437: the symbols of the control range, then,
+// for 0x80-0xFF, the table that Python's cp437 codec gives.
+constexpr char32_t kControlRange[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+};
+constexpr char32_t kUpperHalf[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
+};
+
+char32_t CodePoint(int byte) {
+  if (byte < 0x20) return kControlRange[byte];
+  if (byte == 0x7F) return 0x2302;
+  if (byte < 0x80) return static_cast<char32_t>(byte);
+  return kUpperHalf[byte - 0x80];
+}
+
+TEST(Cp437Glyph, EveryByteHasItsCodePage437Glyph) {
+  for (int byte = 0; byte < 256; ++byte) {
+    EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(byte)), Utf8(CodePoint(byte))) << "byte " << byte;
+  }
+}
+
+TEST(Cp437Glyph, ControlRangeAndDeleteShowSymbolsNeverThemselves) {
+  EXPECT_EQ(Cp437Glyph(0x00), " ");
+  EXPECT_EQ(Cp437Glyph(0x20), " ");
+  EXPECT_EQ(Cp437Glyph(0x01), "\u263A");
+  EXPECT_EQ(Cp437Glyph(0x1B), "\u2190");
+  EXPECT_EQ(Cp437Glyph(0x7F), "\u2302");
+  EXPECT_EQ(Cp437Glyph(0xFF), "\u00A0");
+  for (int byte = 0; byte < 256; ++byte) {
+    for (const char c : Cp437Glyph(static_cast<std::uint8_t>(byte))) {
+      EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "byte " << byte;
+      EXPECT_NE(static_cast<unsigned char>(c), 0x7F) << "byte " << byte;
+    }
+  }
+}
+
+// ---- Colours -----------------------------------------------------------------
+
+// The SGR parameters of a sequence ESC [ ... m.
+std::vector<int> SgrParameters(const std::string& sgr) {
+  EXPECT_EQ(sgr.substr(0, 2), "\x1B[");
+  EXPECT_EQ(sgr.back(), 'm');
+  std::vector<int> params;
+  int value = 0;
+  for (std::size_t i = 2; i + 1 < sgr.size(); ++i) {
+    if (sgr[i] == ';') {
+      params.push_back(value);
+      value = 0;
+    } else {
+      value = value * 10 + (sgr[i] - '0');
+    }
+  }
+  params.push_back(value);
+  return params;
+}
+
+TEST(SgrFor, MapsIbmColoursToAnsiWithTheBackgroundAlwaysExplicit) {
+  const int foregroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+  const int backgroundSgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+  for (int foreground = 0; foreground < 32; ++foreground) {
+    for (int background = 0; background < 8; ++background) {
+      const std::vector<int> params = SgrParameters(SgrFor(ColourAttribute(foreground, background)));
+      std::vector<int> expected = {0};
+      if (foreground >= 16) expected.push_back(5);
+      expected.push_back(foregroundSgr[foreground % 16]);
+      expected.push_back(backgroundSgr[background]);
+      EXPECT_EQ(params, expected) << foreground << " on " << background;
+      for (const int p : params) EXPECT_NE(p, 1) << "no bold for bright colours";
+    }
+  }
+}
+
+// ---- Frames ------------------------------------------------------------------
+
+Screen PaintedScreen() {
+  FakeClock clock;
+  Screen screen;
+  PaintStatusScreen(screen, clock);
+  return screen;
+}
+
+// Reads a frame back and compares every cell, its glyph and colour, with the
+// model.
+void ExpectShowsModel(const FrameReader& reader, const Screen& screen) {
+  EXPECT_TRUE(reader.problems.empty()) << reader.problems.front();
+  int differences = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      const testing::ShownCell& shown = reader.At(row, column);
+      const bool same = shown.glyph == Cp437Glyph(cell.character) &&
+                        shown.foreground == (cell.attribute & 0x0F) &&
+                        shown.background == ((cell.attribute >> 4) & 0x07) &&
+                        shown.blink == ((cell.attribute & 0x80) != 0);
+      if (!same && ++differences <= 5) {
+        ADD_FAILURE() << "row " << row << " column " << column << " shows '" << shown.glyph
+                      << "' " << shown.foreground << " on " << shown.background;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+TEST(PresentScreen, ShowsEveryCellOfThePaintedScreenWithItsColour) {
+  const Screen screen = PaintedScreen();
+  FrameReader reader;
+  reader.Feed(PresentScreen(screen, 0, false));
+  ExpectShowsModel(reader, screen);
+  EXPECT_EQ(reader.row, 8);
+  EXPECT_EQ(reader.column, 1);
+  EXPECT_TRUE(reader.cursorVisible);
+  EXPECT_EQ(reader.bells, 0);
+  // Spot checks against the glyphs a person sees.
+  EXPECT_EQ(reader.At(1, 1).glyph, "\u2554");
+  EXPECT_EQ(reader.At(3, 32).glyph, "\u2566");
+  EXPECT_EQ(reader.At(23, 80).glyph, "\u255D");
+  EXPECT_EQ(reader.At(1, 1).foreground, 1);
+  EXPECT_EQ(reader.At(2, 60).foreground, 14);
+  EXPECT_EQ(reader.At(25, 80).foreground, 7);
+  EXPECT_EQ(reader.At(25, 80).background, 0);
+}
+
+TEST(PresentScreen, BlinkingColourAndBackgroundsComeThrough) {
+  Screen screen;
+  screen.SetColour(20, 0);
+  screen.Locate(20, 2);
+  screen.Print("a");
+  screen.SetColour(14, 1);
+  screen.Print("b");
+  FrameReader reader;
+  reader.Feed(PresentScreen(screen, 0, false));
+  ExpectShowsModel(reader, screen);
+  EXPECT_TRUE(reader.At(20, 2).blink);
+  EXPECT_EQ(reader.At(20, 2).foreground, 4);
+  EXPECT_FALSE(reader.At(20, 3).blink);  // the blink is reset with the next colour
+  EXPECT_EQ(reader.At(20, 3).background, 1);
+}
+
+TEST(PresentScreen, CursorAtThePendingWrapIsShownInColumn80) {
+  Screen screen;
+  screen.Locate(7, 75);
+  screen.Print("abcdef");
+  ASSERT_EQ(screen.CursorColumn(), kPendingWrapColumn);
+  FrameReader reader;
+  reader.Feed(PresentScreen(screen, 0, true));
+  EXPECT_EQ(reader.row, 7);
+  EXPECT_EQ(reader.column, 80);
+}
+
+TEST(PresentScreen, FinalFrameEndsWithTheColourResetAndTheCursorShown) {
+  const Screen screen = PaintedScreen();
+  const std::string frame = PresentScreen(screen, 0, true);
+  const std::string tail = "\x1B[0m\x1B[8;1H\x1B[?25h";
+  ASSERT_GE(frame.size(), tail.size());
+  EXPECT_EQ(frame.substr(frame.size() - tail.size()), tail);
+  FrameReader reader;
+  reader.Feed(frame);
+  ExpectShowsModel(reader, screen);
+  EXPECT_EQ(reader.foreground, -1);  // left reset for the shell
+  EXPECT_FALSE(reader.blink);
+  EXPECT_TRUE(reader.cursorVisible);
+}
+
+TEST(PresentScreen, SendsOneBelForEveryBellRung) {
+  Screen screen;
+  screen.Print("\x07\x07");
+  const std::string frame = PresentScreen(screen, screen.TakeBells(), false);
+  FrameReader reader;
+  reader.Feed(frame);
+  EXPECT_EQ(reader.bells, 2);
+  EXPECT_EQ(frame.substr(0, 2), "\x07\x07");
+  ExpectShowsModel(reader, screen);
+}
+
+TEST(PresentScreen, EveryByteOfACallerNameReachesTheTerminalOnlyAsAGlyphOrAnOperation) {
+  std::string name;
+  for (int byte = 0; byte < 256; ++byte) name.push_back(static_cast<char>(byte));
+  Screen screen = PaintedScreen();
+  ShowFoundLine(screen, name);
+  const int bells = screen.PendingBells();
+  EXPECT_EQ(bells, 1);
+  const std::string frame = PresentScreen(screen, screen.TakeBells(), true);
+  int bellsSent = 0;
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(frame[i]);
+    if (byte == 0x07) {
+      ++bellsSent;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      ASSERT_EQ(byte, 0x1B) << "raw byte " << int(byte) << " at " << i;
+      ASSERT_LT(i + 1, frame.size());
+      EXPECT_EQ(frame[i + 1], '[') << "at " << i;
+    }
+  }
+  EXPECT_EQ(bellsSent, bells);
+  FrameReader reader;
+  reader.Feed(frame);
+  ExpectShowsModel(reader, screen);
+}
+
+TEST(PresentScreen, UsesOnlyTheSequencesOfTheContract) {
+  Screen screen = PaintedScreen();
+  ShowUsageBlock(screen);
+  SetStopPosition(screen);
+  const std::string frame = PresentScreen(screen, 0, true);
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    if (frame[i] != '\x1B') continue;
+    std::size_t j = i + 2;
+    while (j < frame.size() && (std::isdigit(static_cast<unsigned char>(frame[j])) ||
+                                frame[j] == ';' || frame[j] == '?')) {
+      ++j;
+    }
+    ASSERT_LT(j, frame.size());
+    const std::string sequence = frame.substr(i, j - i + 1);
+    const char final = frame[j];
+    if (final == 'm') {
+      for (const int p : SgrParameters(sequence)) {
+        EXPECT_TRUE(p == 0 || p == 5 || (p >= 30 && p <= 37) || (p >= 90 && p <= 97) ||
+                    (p >= 40 && p <= 47))
+            << p;
+      }
+    } else {
+      EXPECT_TRUE(final == 'H' || sequence == "\x1B[2J" || sequence == "\x1B[?25l" ||
+                  sequence == "\x1B[?25h")
+          << sequence.substr(1);
+    }
+    i = j;
+  }
+}
+
+// ---- Plain text --------------------------------------------------------------
+
+TEST(PlainTextScreen, Gives25LinesOfGlyphsWithoutTrailingBlanks) {
+  Screen screen = PaintedScreen();
+  ShowUsageBlock(screen);
+  const std::string text = PlainTextScreen(screen);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
+    lines.push_back(text.substr(start, lf - start));
+  }
+  EXPECT_EQ(start, text.size()) << "the last line ends with LF";
+  ASSERT_EQ(lines.size(), 25u);
+  std::string frameTop = "\u2554";
+  for (int i = 0; i < 78; ++i) frameTop += "\u2550";
+  frameTop += "\u2557";
+  EXPECT_EQ(lines[0], frameTop);
+  EXPECT_EQ(lines[6].substr(0, 3 + 24), "\u2551Current time is 14:05:09");
+  EXPECT_EQ(lines[16].substr(0, 3 + 6), "\u2551Usage:");
+  EXPECT_EQ(lines[23], "");
+  EXPECT_EQ(lines[24], "");
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
+  }
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_EQ(text.find('\x1B'), std::string::npos);
+}
+
+TEST(PlainTextScreen, KeepsInnerBlanksAndDropsTrailingOnes) {
+  Screen screen;
+  screen.Locate(3, 5);
+  screen.Print("a  b   ");
+  const std::string text = PlainTextScreen(screen);
+  EXPECT_EQ(text, "\n\n    a  b\n" + std::string(22, '\n'));
+}
+
+// ---- The console: where frames go ----------------------------------------------
+
+TEST(Console, ShowAndFinishDrawOnTheTerminalWhenThereIsOne) {
+  for (const ScreenRoute route : {ScreenRoute::kStandardOutput, ScreenRoute::kControllingTerminal}) {
+    FakeTerminal terminal;
+    terminal.route = route;
+    FakeProcess process;
+    Console console(terminal, process);
+    console.screen().Print("\x07x");
+    console.Show();
+    console.Finish();
+    ASSERT_EQ(terminal.writes.size(), 2u);
+    EXPECT_EQ(terminal.writes[0], PresentScreen(console.screen(), 1, false));
+    EXPECT_EQ(terminal.writes[1], PresentScreen(console.screen(), 0, true));
+    EXPECT_EQ(process.standardOutput, "");
+  }
+}
+
+TEST(Console, WithoutATerminalTheFinalScreenGoesToStandardOutputAsText) {
+  FakeTerminal terminal;
+  terminal.route = ScreenRoute::kNone;
+  FakeProcess process;
+  Console console(terminal, process);
+  console.screen().Print("x\x07");
+  console.Show();
+  EXPECT_EQ(process.standardOutput, "");
+  console.Finish();
+  EXPECT_TRUE(terminal.writes.empty());
+  EXPECT_EQ(process.standardOutput, PlainTextScreen(console.screen()));
+}
+
+TEST(Console, StandardOutputLandsOnTheScreenOnlyWhenItIsTheScreen) {
+  {
+    FakeTerminal terminal;
+    terminal.route = ScreenRoute::kStandardOutput;
+    FakeProcess process;
+    Console console(terminal, process);
+    console.WriteStandardOutput("ab");
+    EXPECT_EQ(console.screen().At(1, 1).character, 'a');
+    EXPECT_EQ(process.standardOutput, "");
+  }
+  for (const ScreenRoute route : {ScreenRoute::kControllingTerminal, ScreenRoute::kNone}) {
+    FakeTerminal terminal;
+    terminal.route = route;
+    FakeProcess process;
+    Console console(terminal, process);
+    console.WriteStandardOutput("ab");
+    EXPECT_EQ(console.screen().At(1, 1).character, 0x20);
+    EXPECT_EQ(process.standardOutput, "ab");
+  }
+}
+
+}  // namespace
+}  // namespace nodebell
