@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Nodebell need, where
-# they are missing. Pass "build" for what the program alone needs.
+# they are missing. Pass "build" for what the program alone needs, "package"
+# for the Debian package (scripts/package.sh), "pictures" for the optional
+# tools of scripts/screenshots.sh, which no test needs.
 set -euo pipefail
 
 packages=(cmake ninja-build g++)
 if [ "${1:-test}" = test ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
-             libbenchmark-dev groff-base man-db)
+             libbenchmark-dev groff-base man-db dpkg-dev)
 fi
+[ "${1:-}" = package ] && packages+=(dpkg-dev)
+[ "${1:-}" = pictures ] && packages+=(tmux ansilove faketime)
 
 missing=()
 for package in "${packages[@]}"; do
