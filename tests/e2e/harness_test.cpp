@@ -12,6 +12,9 @@ struct AlphabetCase {
   bool accepted;
 };
 
+// Test names and messages show the case by its name.
+void PrintTo(const AlphabetCase& c, std::ostream* os) { *os << c.name; }
+
 class PresenterAlphabet : public ::testing::TestWithParam<AlphabetCase> {};
 
 TEST_P(PresenterAlphabet, AcceptsOnlyThePresentersSequences) {

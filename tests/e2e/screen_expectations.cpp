@@ -1,0 +1,200 @@
+#include "screen_expectations.h"
+
+#include <regex>
+#include <sstream>
+
+namespace nodebell::e2e {
+namespace {
+
+// Box-drawing glyphs of the frame.
+constexpr char32_t kTopLeft = U'\u2554';
+constexpr char32_t kTopRight = U'\u2557';
+constexpr char32_t kBottomLeft = U'\u255A';
+constexpr char32_t kBottomRight = U'\u255D';
+constexpr char32_t kHorizontal = U'\u2550';
+constexpr char32_t kVertical = U'\u2551';
+constexpr char32_t kLeftT = U'\u2560';
+constexpr char32_t kRightT = U'\u2563';
+constexpr char32_t kDownT = U'\u2566';
+constexpr char32_t kUpT = U'\u2569';
+
+struct FrameRow {
+  char32_t left, leftFill, divider, rightFill, right;
+};
+
+FrameRow FrameRowFor(int row) {
+  if (row == 1) return {kTopLeft, kHorizontal, kHorizontal, kHorizontal, kTopRight};
+  if (row == 3) return {kLeftT, kHorizontal, kDownT, kHorizontal, kRightT};
+  if (row >= 4 && row <= 13) return {kVertical, U' ', kVertical, U' ', kVertical};
+  if (row == 14) return {kLeftT, kHorizontal, kUpT, kHorizontal, kRightT};
+  if (row == 16) return {kLeftT, kHorizontal, kHorizontal, kHorizontal, kRightT};
+  if (row == 23) return {kBottomLeft, kHorizontal, kHorizontal, kHorizontal, kBottomRight};
+  return {kVertical, U' ', U' ', U' ', kVertical};  // rows 2, 15, 17-22
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string Utf8(char32_t c) {
+  std::string s;
+  AppendUtf8(s, c);
+  return s;
+}
+
+}  // namespace
+
+ExpectedScreen::ExpectedScreen() {
+  cells_.fill(U' ');
+  colours_.fill(kLightGrey);
+}
+
+void ExpectedScreen::Frame() {
+  for (int row = 1; row <= 23; ++row) {
+    const FrameRow frame = FrameRowFor(row);
+    PutGlyph(row, 1, frame.left, kBlue);
+    for (int column = 2; column <= 31; ++column) PutGlyph(row, column, frame.leftFill, kBlue);
+    PutGlyph(row, 32, frame.divider, kBlue);
+    for (int column = 33; column <= 79; ++column) PutGlyph(row, column, frame.rightFill, kBlue);
+    PutGlyph(row, 80, frame.right, kBlue);
+  }
+}
+
+void ExpectedScreen::StatusScreen(std::string_view dateLine, std::string_view timeText) {
+  Frame();
+  Put(2, 60, "Nodebell ver 2.00", kYellow);
+  Put(15, 30, "Today is " + std::string(dateLine), kBrightWhite);
+  Put(4, 33, "Tarnwick Software Co. brings you Nodebell", kBrightWhite);
+  Put(5, 33, "A utility that will toggle your node's page", kBrightWhite);
+  Put(6, 33, "bell from the command line of the program", kBrightWhite);
+  Put(7, 33, "or based on who is logged on against a list", kBrightWhite);
+  Put(8, 33, "you configure of who you want paging you.", kBrightWhite);
+  Put(7, 2, "Current time is ", kLightBlue);
+  Put(7, 18, timeText, kBrightWhite);
+}
+
+void ExpectedScreen::UsageBlock() {
+  Put(17, 2, "Usage:" + std::string(45, ' '), kLightCyan);
+  Put(18, 2, " Nodebell nodebell.cfg On  or Nodebell nodebell.cfg Off           ", kLightCyan);
+  Put(19, 2, " Where nodebell.cfg is your config file and 'On' is wether you want it on or",
+      kLightCyan);
+  Put(20, 2, " 'Off'if you want it off", kLightCyan);
+  Put(21, 2, "             Or Nodebell nodebell.cfg", kLightCyan);
+  Put(22, 2, "  Use this if you want to check it against a list as to toggle your bell",
+      kLightCyan);
+}
+
+void ExpectedScreen::ReadingLine(std::string_view configWord) {
+  std::string shown(configWord);
+  for (char& c : shown)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  Put(17, 2, "Reading configuration from " + shown + std::string(18, ' '), kLightCyan);
+}
+
+void ExpectedScreen::Put(int row, int column, std::string_view ascii, int colour) {
+  for (std::size_t i = 0; i < ascii.size(); ++i)
+    PutGlyph(row, column + static_cast<int>(i), static_cast<unsigned char>(ascii[i]), colour);
+}
+
+void ExpectedScreen::PutGlyph(int row, int column, char32_t glyph, int colour) {
+  cells_[Index(row, column)] = glyph;
+  colours_[Index(row, column)] = colour;
+}
+
+std::string ExpectedScreen::PlainText() const {
+  std::string text;
+  for (int row = 1; row <= kTerminalRows; ++row) {
+    int last = kTerminalColumns;
+    while (last >= 1 && Character(row, last) == U' ') --last;
+    for (int column = 1; column <= last; ++column) AppendUtf8(text, Character(row, column));
+    text.push_back('\n');
+  }
+  return text;
+}
+
+std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& expected) {
+  std::ostringstream differences;
+  int count = 0;
+  for (int row = 1; row <= kTerminalRows; ++row) {
+    for (int column = 1; column <= kTerminalColumns; ++column) {
+      const VtCell cell = shown.At(row, column);
+      const char32_t character = expected.Character(row, column);
+      const int colour = expected.Colour(row, column);
+      const bool same = cell.character == character && cell.background == 0 && !cell.blink &&
+                        !cell.bold && (colour == kAnyColour || cell.foreground == colour);
+      if (same) continue;
+      if (++count > 8) continue;
+      differences << "  row " << row << " column " << column << ": shows '"
+                  << Utf8(cell.character) << "' colour " << cell.foreground << " on "
+                  << cell.background << (cell.blink ? " blink" : "")
+                  << (cell.bold ? " bold" : "") << ", expected '" << Utf8(character)
+                  << "' colour " << colour << " on 0\n";
+    }
+  }
+  if (count == 0) return {};
+  std::ostringstream message;
+  message << count << " cells differ:\n" << differences.str() << "The screen shows:\n";
+  for (int row = 1; row <= kTerminalRows; ++row)
+    message << (row < 10 ? " " : "") << row << "|" << shown.Text(row) << "|\n";
+  return message.str();
+}
+
+std::string DosLines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string DropFile(std::string_view callerName, std::string_view secondName) {
+  std::string text;
+  for (int line = 1; line <= 19; ++line) {
+    if (line == 2) {
+      text += callerName;
+    } else if (line == 19) {
+      text += secondName;
+    } else if (line == 4 || line == 12 || line == 14) {
+      text += std::to_string(line * 3);
+    } else {
+      text += "item " + std::to_string(line);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string NodeBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 37 + 11) & 0xFF);
+  if (size > 116) bytes[115] = bytes[116] = '\x55';
+  return bytes;
+}
+
+std::string WithPageBell(std::string before, int flag) {
+  if (before.size() < 256) before.resize(256, '\0');
+  before[115] = static_cast<char>(flag & 0xFF);
+  before[116] = static_cast<char>((flag >> 8) & 0xFF);
+  return before;
+}
+
+std::string ReportLineOn(const VirtualTerminal& shown, int row, std::string_view message) {
+  const std::string prefix = std::string(message) + " in module NODEBELL at address ";
+  const std::string text = shown.Text(row, 1, static_cast<int>(prefix.size()) + 9);
+  static const std::regex address("[0-9A-F]{4}:[0-9A-F]{4}");
+  if (text.compare(0, prefix.size(), prefix) != 0) return {};
+  if (!std::regex_match(text.substr(prefix.size()), address)) return {};
+  return text;
+}
+
+}  // namespace nodebell::e2e
