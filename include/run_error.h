@@ -9,9 +9,36 @@
 
 #include <cstdint>
 #include <exception>
+#include <version>
+#if defined(__cpp_lib_source_location)
 #include <source_location>
+#endif
 
 namespace nodebell {
+
+// The place in the source where an error is raised. clang 14 with
+// libstdc++ has no std::source_location; the compiler builtins give the same
+// two facts there.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+class SourceLocation {
+ public:
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE()) {
+    SourceLocation where;
+    where.file_ = file;
+    where.line_ = line;
+    return where;
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+
+ private:
+  const char* file_ = "";
+  unsigned line_ = 0;
+};
+#endif
 
 // The error numbers that Nodebell raises.
 enum ErrorNumber : int {
@@ -38,7 +65,7 @@ struct CodeAddress {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
 
-  static CodeAddress Of(const std::source_location& where);
+  static CodeAddress Of(const SourceLocation& where);
 };
 
 class RunError : public std::exception {
@@ -56,6 +83,6 @@ class RunError : public std::exception {
 
 // Raises the run-time error `number` at the caller's place.
 [[noreturn]] void RaiseError(int number,
-                             std::source_location where = std::source_location::current());
+                             SourceLocation where = SourceLocation::current());
 
 }  // namespace nodebell

@@ -4,7 +4,7 @@
 
 namespace nodebell {
 
-CodeAddress CodeAddress::Of(const std::source_location& where) {
+CodeAddress CodeAddress::Of(const SourceLocation& where) {
   std::string_view file = where.file_name();
   if (const std::size_t slash = file.find_last_of("/\\"); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);
@@ -15,7 +15,7 @@ CodeAddress CodeAddress::Of(const std::source_location& where) {
                      static_cast<std::uint16_t>(where.line())};
 }
 
-void RaiseError(int number, std::source_location where) {
+void RaiseError(int number, SourceLocation where) {
   throw RunError(number, CodeAddress::Of(where));
 }
 

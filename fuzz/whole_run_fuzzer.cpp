@@ -1,0 +1,215 @@
+// A whole run on the fake host, on arbitrary argument words, configuration
+// file, drop file, caller list and node file, with the screen on any route
+// and at most one failing file operation.
+//   - The exit status is 0 or an error number of the message table, and a
+//     failure leaves its report line on standard output (or on the screen).
+//   - A run that exits 0 had one of the four outcomes: the usage text (no file
+//     touched), the quiet-hours stop (the configuration read, nothing else),
+//     switch mode (the node file written, the caller list untouched) or list
+//     mode (the caller list read and the node file written).
+//   - The node file differs from its input in bytes 115 and 116 at most,
+//     beyond a short file grown towards 256 bytes with zeros; no other file
+//     changes and none is made; every file is closed; the break setting is
+//     restored.
+//   - The terminal receives only the sequences of a Nodebell screen, every
+//     frame draws all 2,000 cells, and the last one resets the colour and
+//     shows the cursor; without a terminal, standard output ends with the
+//     25 plain-text lines of the screen.
+//
+// Input: parts separated by "|||": flags, arguments, configuration file
+// (N.CFG), drop file (node/tribbs.sys), caller list (ringlist.txt) and, when a
+// sixth part is there, the node file (node/node.dat).
+// Flags: [route][hour][minute][fault operation][fault error][fault skip][fault transfer]
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fakes/fake_host.h"
+#include "fuzz_check.h"
+#include "node_record.h"
+#include "run/driver.h"
+#include "run/fatal_error.h"
+#include "run_error.h"
+#include "terminal_output.h"
+
+namespace nodebell {
+namespace {
+
+using testing::FakeHost;
+using testing::FileFault;
+using testing::FileOperation;
+
+constexpr std::string_view kConfigPath = "N.CFG";
+constexpr std::string_view kDropPath = "node/tribbs.sys";
+constexpr std::string_view kNodePath = "node/node.dat";
+constexpr std::string_view kListPath = "ringlist.txt";
+
+std::vector<std::string_view> Split(std::string_view input) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t mark = input.find("|||");
+    parts.push_back(input.substr(0, mark));
+    if (mark == std::string_view::npos) return parts;
+    input.remove_prefix(mark + 3);
+  }
+}
+
+bool IsListedError(int status) {
+  switch (status) {
+    case kOverflow: case kTypeMismatch: case kOutOfStringSpace: case kBadFileNameOrNumber:
+    case kFileNotFound: case kDiskFull: case kInputPastEndOfFile: case kBadFileName:
+    case kTooManyFiles: case kPermissionDenied: case kPathFileAccessError: case kPathNotFound:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Logged(const FakeHost& fake, std::string_view prefix) {
+  for (const std::string& entry : fake.files.log) {
+    if (std::string_view(entry).starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+// Every byte of the node file after the run is the byte before, a flag byte,
+// or a zero that grows a short file; the file never shrinks.
+void CheckNodeFile(const std::vector<std::uint8_t>* before, const std::vector<std::uint8_t>* after) {
+  if (!after) {
+    FUZZ_CHECK(!before, "the node file was removed");
+    return;
+  }
+  const std::size_t oldSize = before ? before->size() : 0;
+  FUZZ_CHECK(after->size() >= oldSize, "the node file shrank");
+  if (oldSize >= kNodeRecordSize) FUZZ_CHECK(after->size() == oldSize, "a whole node file grew");
+  if (oldSize < kNodeRecordSize) FUZZ_CHECK(after->size() <= kNodeRecordSize, "grown past 256");
+  for (std::size_t k = 0; k < after->size(); ++k) {
+    if (k == kPageBellOffset || k == kPageBellOffset + 1) continue;
+    const std::uint8_t expected = k < oldSize ? (*before)[k] : 0;
+    FUZZ_CHECK((*after)[k] == expected, "a node file byte other than the flag changed");
+  }
+}
+
+void CheckPlainScreen(std::string_view text) {
+  int lines = 0;
+  for (char c : text) {
+    if (c == '\n') {
+      ++lines;
+    } else {
+      FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20, "a control byte in the plain screen");
+    }
+  }
+  FUZZ_CHECK(lines == 25 && text.ends_with('\n'), "the plain screen is not 25 lines");
+}
+
+}  // namespace
+}  // namespace nodebell
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace nodebell;
+  const std::vector<std::string_view> parts =
+      Split(std::string_view(reinterpret_cast<const char*>(data), size));
+  const auto part = [&](std::size_t n) { return n < parts.size() ? parts[n] : std::string_view(); };
+  const std::string_view flags = part(0);
+  const auto flag = [&](std::size_t n) -> unsigned { return n < flags.size() ? static_cast<unsigned char>(flags[n]) : 0; };
+
+  FakeHost fake;
+  const auto route = static_cast<ScreenRoute>(flag(0) % 3);
+  fake.terminal.route = route;
+  fake.process.stdoutConsole = route == ScreenRoute::kStandardOutput;
+  fake.process.stdinConsole = (flag(0) & 0x10) != 0;
+  fake.clock.reading.hour = static_cast<int>(flag(1) % 24);
+  fake.clock.reading.minute = static_cast<int>(flag(2) % 60);
+  fake.process.arguments = std::string(part(1));
+  fake.files.AddDirectory("node");
+  fake.files.AddFile(std::string(kConfigPath), std::string(part(2)));
+  fake.files.AddFile(std::string(kDropPath), std::string(part(3)));
+  fake.files.AddFile(std::string(kListPath), std::string(part(4)));
+  if (parts.size() > 5) fake.files.AddFile(std::string(kNodePath), std::string(part(5)));
+  if (const unsigned operation = flag(3) % 6; operation < 5) {
+    FileFault fault{};
+    fault.operation = static_cast<FileOperation>(operation);
+    // A failing write may report no error with fewer bytes: a short write.
+    const unsigned classes = operation == static_cast<unsigned>(FileOperation::kWrite) ? 9 : 8;
+    fault.error = static_cast<FileError>(flag(4) % classes + (classes == 9 ? 0 : 1));
+    fault.skip = static_cast<int>(flag(5) % 8);
+    fault.transfer = flag(6) % 4 == 0 ? 0 : flag(6);
+    fake.files.faults.push_back(fault);
+  }
+  const auto filesBefore = fake.files.files;
+
+  const int status = RunNodebell(fake.host);
+
+  FUZZ_CHECK(status == 0 || IsListedError(status), "an exit status that is no listed error");
+  FUZZ_CHECK(fake.files.OpenFiles() == 0, "a file stayed open");
+  FUZZ_CHECK(fake.process.extendedBreak, "the break setting was not restored");
+
+  const auto find = [](const auto& files, std::string_view path) {
+    const auto found = files.find(std::string(path));
+    return found == files.end() ? nullptr : &found->second;
+  };
+  // The configuration may name any directory, so any file called node.dat
+  // may be the node file; it is the only kind of file a run may make.
+  for (const auto& [path, contents] : fake.files.files) {
+    const auto* before = find(filesBefore, path);
+    if (std::string_view(path).ends_with("node.dat")) {
+      CheckNodeFile(before, &contents);
+    } else {
+      FUZZ_CHECK(before && *before == contents, "a file other than the node file was changed or made");
+    }
+  }
+  for (const auto& [path, contents] : filesBefore) {
+    FUZZ_CHECK(find(fake.files.files, path), "a file was removed");
+  }
+
+  bool nodeWritten = false;
+  for (const std::string& entry : fake.files.log) {
+    nodeWritten = nodeWritten || (entry.starts_with("write ") && entry.find("node.dat ") != std::string::npos);
+  }
+  if (status == 0) {
+    const bool usage = fake.files.log.empty();
+    const bool listMode = Logged(fake, "open ringlist.txt") && nodeWritten;
+    const bool switchMode = !Logged(fake, "open ringlist.txt") && nodeWritten;
+    bool onlyConfig = Logged(fake, "open N.CFG r");
+    for (const std::string& entry : fake.files.log) {
+      if (entry.starts_with("open ") || entry.starts_with("create ")) {
+        onlyConfig = onlyConfig && entry == "open N.CFG r";
+      }
+    }
+    const bool quietStop = onlyConfig;
+    FUZZ_CHECK(usage + listMode + switchMode + quietStop == 1, "a run that had no one outcome");
+  }
+
+  // What standard output received.
+  std::string_view out = fake.process.standardOutput;
+  if (status != 0 && route != ScreenRoute::kStandardOutput) {
+    const std::string report = "\r\n" + std::string(ErrorMessage(status)) +
+                               " in module NODEBELL at address ";
+    FUZZ_CHECK(out.starts_with(report), "no report line for the failure");
+    out.remove_prefix(report.size() + 9);  // the address, XXXX:XXXX
+    FUZZ_CHECK(out.starts_with("\r\n"), "the report line is not ended");
+    out.remove_prefix(2);
+  }
+  if (route == ScreenRoute::kNone) {
+    CheckPlainScreen(out);
+  } else {
+    FUZZ_CHECK(out.empty(), "standard output received more than the report");
+    static fuzzing::TerminalReader reader;
+    fuzzing::TerminalPicture picture;
+    std::string why;
+    FUZZ_CHECK(!fake.terminal.writes.empty(), "the screen was never shown");
+    for (const std::string& frame : fake.terminal.writes) {
+      picture.cells = {};
+      if (!reader.Read(frame, picture, why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        FUZZ_CHECK(false, "the terminal received a sequence a Nodebell screen never uses");
+      }
+      for (const auto& row : picture.cells) {
+        for (const auto& cell : row) FUZZ_CHECK(cell.character >= 0, "a frame left a cell undrawn");
+      }
+    }
+    FUZZ_CHECK(picture.cursorShown && picture.colourReset, "the last frame left the terminal set");
+  }
+  return 0;
+}
