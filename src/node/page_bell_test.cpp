@@ -284,6 +284,22 @@ TEST_F(NodeFileTest, NodePathNamingADirectoryIsRefused) {
   EXPECT_FALSE(fs_.HasFile(kNodePath));
 }
 
+TEST_F(NodeFileTest, ChannelOneInUseFailsBeforeTheFileIsLookedAt) {
+  fs_.AddFile("other.txt", "x\r\n");
+  channels_.AttachText(kMainChannel, std::move(fs_.Open("other.txt", FileAccess::kRead).file));
+  fs_.log.clear();
+  EXPECT_EQ(Update(1), kFileAlreadyOpen);
+  EXPECT_TRUE(fs_.log.empty());
+  EXPECT_FALSE(fs_.HasFile(kNodePath));
+}
+
+TEST_F(NodeFileTest, BadNameFailsBeforeTheFileIsLookedAt) {
+  fs_.AddDirectory("no+de");
+  EXPECT_EQ(ErrorNumberOf([&] { UpdatePageBell(channels_, "no+de/node.dat", 1); }), kBadFileName);
+  EXPECT_TRUE(fs_.log.empty());
+  EXPECT_FALSE(fs_.HasFile("no+de/node.dat"));
+}
+
 // ---- Creating a missing node file ------------------------------------------
 
 struct CreateCase {
