@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/posix_host.h"
+
+namespace nodebell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under /tmp for each test, removed afterwards.
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/nodebell-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+  }
+
+  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  void Write(const std::string& relative, const std::string& contents) const {
+    std::ofstream(Path(relative), std::ios::binary) << contents;
+  }
+  void MakeDirectory(const std::string& relative) const { fs::create_directories(Path(relative)); }
+  std::string Contents(const std::string& relative) const {
+    std::ifstream in(Path(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Everything the file holds, read through the host layer.
+  static std::string ReadAll(HostFile& file) {
+    std::string text;
+    std::uint8_t buffer[7];
+    for (;;) {
+      const IoResult got = file.Read(buffer);
+      EXPECT_EQ(got.error, FileError::kNone);
+      if (got.count == 0 || got.error != FileError::kNone) return text;
+      text.append(reinterpret_cast<const char*>(buffer), got.count);
+    }
+  }
+  std::string OpenAndRead(const std::string& name) {
+    OpenResult opened = files_.Open(name, FileAccess::kRead);
+    if (opened.error != FileError::kNone) return "<error>";
+    return ReadAll(*opened.file);
+  }
+
+  std::string root_;
+  PosixFileSystem files_;
+};
+
+TEST_F(PosixFileSystemTest, BackslashSeparatesDirectories) {
+  MakeDirectory("node1/sub");
+  Write("node1/sub/node.dat", "record");
+  EXPECT_EQ(OpenAndRead(root_ + "\\node1\\sub\\node.dat"), "record");
+  EXPECT_EQ(OpenAndRead(root_ + "/node1\\sub/node.dat"), "record");
+  EXPECT_EQ(ResolveHostPath(root_ + "\\node1\\sub\\node.dat"), Path("node1/sub/node.dat"));
+}
+
+struct LookupCase {
+  const char* name;
+  std::vector<std::string> directories;
+  std::vector<std::string> files;  // each file holds its own name
+  std::string asked;
+  std::string found;  // the file whose contents come back
+};
+
+class CaseLookupTest : public PosixFileSystemTest,
+                       public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(CaseLookupTest, FindsTheComponentWithoutRegardToCase) {
+  const LookupCase& c = GetParam();
+  for (const std::string& directory : c.directories) MakeDirectory(directory);
+  for (const std::string& file : c.files) Write(file, file);
+  EXPECT_EQ(OpenAndRead(root_ + "/" + c.asked), c.found);
+  if (c.found != "<error>") {
+    EXPECT_EQ(ResolveHostPath(root_ + "/" + c.asked), Path(c.found));
+  }
+}
+
+const LookupCase kLookupCases[] = {
+    {"UpperCaseWordFindsLowerCaseFile", {}, {"node1.cfg"}, "NODE1.CFG", "node1.cfg"},
+    {"LowerCaseNameFindsUpperCaseFile", {}, {"TRIBBS.SYS"}, "tribbs.sys", "TRIBBS.SYS"},
+    {"MixedCaseFile", {}, {"RingList.Txt"}, "ringlist.txt", "RingList.Txt"},
+    {"DirectoryComponentsToo", {"Node1/Sub"}, {"Node1/Sub/node.dat"}, "NODE1\\SUB\\NODE.DAT",
+     "Node1/Sub/node.dat"},
+    {"FirstInByteOrderWins", {}, {"node1.CFG", "Node1.cfg", "nOde1.cfg"}, "NODE1.CFG",
+     "Node1.cfg"},
+    {"ExactSpellingPreferred", {}, {"NODE1.CFG", "node1.cfg"}, "node1.cfg", "node1.cfg"},
+    {"ExactSpellingPreferredOverEarlierMatch", {}, {"Node1.cfg", "node1.cfg"}, "node1.cfg",
+     "node1.cfg"},
+    {"ExactDirectoryPreferred", {"NODE1", "node1"}, {"NODE1/x.txt", "node1/x.txt"},
+     "node1/x.txt", "node1/x.txt"},
+    {"OnlyAsciiLettersFold", {}, {"\xC3\xA9t\xC3\xA9.txt"}, "\xC3\x89T\xC3\x89.TXT", "<error>"},
+    {"LengthMustMatch", {}, {"node1.cfg.bak"}, "NODE1.CFG", "<error>"},
+    {"NoMatchAtAll", {}, {"other.cfg"}, "NODE1.CFG", "<error>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CaseLookupTest, ::testing::ValuesIn(kLookupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PosixFileSystemTest, DotComponentsAreKeptAndLookupGoesOn) {
+  MakeDirectory("node1");
+  Write("node1/a.txt", "dots");
+  EXPECT_EQ(OpenAndRead(root_ + "/NODE1/./../NODE1/A.TXT"), "dots");
+  EXPECT_EQ(ResolveHostPath(root_ + "/NODE1/./../NODE1/A.TXT"), Path("node1/./../node1/a.txt"));
+}
+
+TEST_F(PosixFileSystemTest, RelativeNamesResolveInTheCurrentDirectory) {
+  Write("node1.cfg", "relative");
+  const fs::path before = fs::current_path();
+  fs::current_path(root_);
+  const std::string read = OpenAndRead("NODE1.CFG");
+  const std::string resolved = ResolveHostPath("NODE1.CFG");
+  fs::current_path(before);
+  EXPECT_EQ(read, "relative");
+  EXPECT_EQ(resolved, "node1.cfg");
+}
+
+// ---- How refusals are classed ----------------------------------------------
+
+struct RefusalCase {
+  const char* name;
+  std::string asked;
+  FileAccess access;
+  FileError error;
+};
+
+class RefusalTest : public PosixFileSystemTest,
+                    public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, ClassesTheHostError) {
+  const RefusalCase& c = GetParam();
+  MakeDirectory("node1");
+  Write("plain.txt", "x");
+  const OpenResult opened = files_.Open(root_ + "/" + c.asked, c.access);
+  EXPECT_EQ(opened.error, c.error);
+  EXPECT_EQ(opened.file == nullptr, c.error != FileError::kNone);
+}
+
+const RefusalCase kRefusalCases[] = {
+    {"Opens", "plain.txt", FileAccess::kRead, FileError::kNone},
+    {"MissingFile", "node1/missing.dat", FileAccess::kRead, FileError::kFileNotFound},
+    {"MissingFileInTheTop", "missing.dat", FileAccess::kReadWrite, FileError::kFileNotFound},
+    {"MissingDirectory", "nodir/node.dat", FileAccess::kRead, FileError::kPathNotFound},
+    {"MissingDirectoriesDeep", "a/b/c/node.dat", FileAccess::kReadWrite,
+     FileError::kPathNotFound},
+    {"DirectoryOpenedForReading", "node1", FileAccess::kRead, FileError::kAccessDenied},
+    {"DirectoryOpenedForWriting", "node1", FileAccess::kReadWrite, FileError::kAccessDenied},
+    {"DirectoryOpenedWriteOnly", "NODE1", FileAccess::kWrite, FileError::kAccessDenied},
+    {"FileUsedAsDirectory", "plain.txt/node.dat", FileAccess::kRead, FileError::kPathNotFound},
+    {"FileUsedAsDirectoryForWriting", "plain.txt/node.dat", FileAccess::kReadWrite,
+     FileError::kPathNotFound},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusalTest, ::testing::ValuesIn(kRefusalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Permissions do not bind the super-user: a test run as root checks them in
+// a child process that has given up its privileges.
+bool AsUnprivilegedUser(const std::function<bool()>& check) {
+  if (geteuid() != 0) return check();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(PosixFileSystemTest, UnreadableFileIsRefusedAccess) {
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  Write("secret.txt", "x");
+  ASSERT_EQ(chmod(Path("secret.txt").c_str(), 0), 0);
+  EXPECT_TRUE(AsUnprivilegedUser([&] {
+    return files_.Open(Path("secret.txt"), FileAccess::kRead).error == FileError::kAccessDenied;
+  }));
+}
+
+TEST_F(PosixFileSystemTest, ReadOnlyFileRefusesWritingAccess) {
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  Write("node.dat", "x");
+  ASSERT_EQ(chmod(Path("node.dat").c_str(), 0444), 0);
+  EXPECT_TRUE(AsUnprivilegedUser([&] {
+    return files_.Open(Path("node.dat"), FileAccess::kReadWrite).error ==
+               FileError::kAccessDenied &&
+           files_.Open(Path("node.dat"), FileAccess::kWrite).error == FileError::kAccessDenied &&
+           files_.Open(Path("node.dat"), FileAccess::kRead).error == FileError::kNone;
+  }));
+}
+
+TEST_F(PosixFileSystemTest, UnsearchableDirectoryIsRefusedAccess) {
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  MakeDirectory("closed");
+  Write("closed/node.dat", "x");
+  ASSERT_EQ(chmod(Path("closed").c_str(), 0), 0);
+  EXPECT_TRUE(AsUnprivilegedUser([&] {
+    return files_.Open(Path("closed/node.dat"), FileAccess::kRead).error ==
+           FileError::kAccessDenied;
+  }));
+  chmod(Path("closed").c_str(), 0755);
+}
+
+// ---- Creating --------------------------------------------------------------
+
+TEST_F(PosixFileSystemTest, CreatesANewFileUnderTheNameGiven) {
+  MakeDirectory("node1");
+  EXPECT_EQ(files_.Create(root_ + "\\NODE1\\NODE.DAT"), FileError::kNone);
+  EXPECT_TRUE(fs::exists(Path("node1/NODE.DAT")));
+  EXPECT_FALSE(fs::exists(Path("node1/node.dat")));
+  EXPECT_EQ(fs::file_size(Path("node1/NODE.DAT")), 0u);
+}
+
+TEST_F(PosixFileSystemTest, CreateOfAnExistingFileLeavesItAlone) {
+  Write("node.dat", "keep me");
+  EXPECT_EQ(files_.Create(Path("NODE.DAT")), FileError::kNone);
+  EXPECT_EQ(Contents("node.dat"), "keep me");
+  EXPECT_FALSE(fs::exists(Path("NODE.DAT")));
+}
+
+TEST_F(PosixFileSystemTest, CreateInAMissingDirectoryIsPathNotFound) {
+  EXPECT_EQ(files_.Create(Path("nodir/node.dat")), FileError::kPathNotFound);
+}
+
+TEST_F(PosixFileSystemTest, CreateUnderARegularFileIsPathNotFound) {
+  Write("plain.txt", "x");
+  EXPECT_EQ(files_.Create(Path("plain.txt/node.dat")), FileError::kPathNotFound);
+}
+
+TEST_F(PosixFileSystemTest, CreateInAReadOnlyDirectoryIsRefusedAccess) {
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  MakeDirectory("locked");
+  ASSERT_EQ(chmod(Path("locked").c_str(), 0555), 0);
+  EXPECT_TRUE(AsUnprivilegedUser(
+      [&] { return files_.Create(Path("locked/node.dat")) == FileError::kAccessDenied; }));
+  chmod(Path("locked").c_str(), 0755);
+  EXPECT_FALSE(fs::exists(Path("locked/node.dat")));
+}
+
+// ---- Reading and writing ---------------------------------------------------
+
+TEST_F(PosixFileSystemTest, ReadContinuesWhereTheLastStopped) {
+  Write("t.txt", "abcdefghij");
+  OpenResult opened = files_.Open(Path("t.txt"), FileAccess::kRead);
+  ASSERT_EQ(opened.error, FileError::kNone);
+  std::uint8_t buffer[4];
+  std::string seen;
+  std::vector<std::size_t> counts;
+  for (;;) {
+    const IoResult got = opened.file->Read(buffer);
+    ASSERT_EQ(got.error, FileError::kNone);
+    counts.push_back(got.count);
+    if (got.count == 0) break;
+    seen.append(reinterpret_cast<const char*>(buffer), got.count);
+  }
+  EXPECT_EQ(seen, "abcdefghij");
+  EXPECT_EQ(counts, (std::vector<std::size_t>{4, 4, 2, 0}));
+  EXPECT_EQ(opened.file->Close(), FileError::kNone);
+}
+
+TEST_F(PosixFileSystemTest, ReadAtAddressesFromTheStart) {
+  Write("node.dat", "0123456789");
+  OpenResult opened = files_.Open(Path("node.dat"), FileAccess::kReadWrite);
+  ASSERT_EQ(opened.error, FileError::kNone);
+  std::uint8_t buffer[4];
+  IoResult got = opened.file->ReadAt(3, buffer);
+  EXPECT_EQ(got.error, FileError::kNone);
+  ASSERT_EQ(got.count, 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "3456");
+  got = opened.file->ReadAt(8, buffer);
+  EXPECT_EQ(got.count, 2u);
+  got = opened.file->ReadAt(50, buffer);
+  EXPECT_EQ(got.count, 0u);
+  EXPECT_EQ(got.error, FileError::kNone);
+}
+
+TEST_F(PosixFileSystemTest, WriteAtChangesTheFileInPlace) {
+  Write("node.dat", "0123456789");
+  struct stat before {};
+  ASSERT_EQ(stat(Path("node.dat").c_str(), &before), 0);
+  OpenResult opened = files_.Open(Path("NODE.DAT"), FileAccess::kReadWrite);
+  ASSERT_EQ(opened.error, FileError::kNone);
+  const std::uint8_t flag[] = {1, 0};
+  IoResult put = opened.file->WriteAt(4, flag);
+  EXPECT_EQ(put.error, FileError::kNone);
+  EXPECT_EQ(put.count, 2u);
+  const std::uint8_t tail[] = {'X', 'Y'};
+  put = opened.file->WriteAt(12, tail);  // beyond the end: the gap is zeros
+  EXPECT_EQ(put.count, 2u);
+  EXPECT_EQ(opened.file->Close(), FileError::kNone);
+  EXPECT_EQ(Contents("node.dat"), std::string("0123\x01\x00" "6789\0\0XY", 14));
+  struct stat after {};
+  ASSERT_EQ(stat(Path("node.dat").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file is changed where it is";
+}
+
+TEST_F(PosixFileSystemTest, WriteOnAReadOnlyHandleIsRefusedAccess) {
+  Write("node.dat", "0123");
+  OpenResult opened = files_.Open(Path("node.dat"), FileAccess::kRead);
+  ASSERT_EQ(opened.error, FileError::kNone);
+  const std::uint8_t flag[] = {1, 0};
+  const IoResult put = opened.file->WriteAt(0, flag);
+  EXPECT_EQ(put.error, FileError::kAccessDenied);
+  EXPECT_EQ(put.count, 0u);
+  EXPECT_EQ(Contents("node.dat"), "0123");
+}
+
+TEST_F(PosixFileSystemTest, ReadOnAWriteOnlyHandleIsRefusedAccess) {
+  Write("node.dat", "0123");
+  OpenResult opened = files_.Open(Path("node.dat"), FileAccess::kWrite);
+  ASSERT_EQ(opened.error, FileError::kNone);
+  std::uint8_t buffer[4];
+  EXPECT_EQ(opened.file->Read(buffer).error, FileError::kAccessDenied);
+  EXPECT_EQ(opened.file->ReadAt(0, buffer).error, FileError::kAccessDenied);
+}
+
+TEST_F(PosixFileSystemTest, OpenNeverCreates) {
+  EXPECT_EQ(files_.Open(Path("node.dat"), FileAccess::kReadWrite).error,
+            FileError::kFileNotFound);
+  EXPECT_EQ(files_.Open(Path("node.dat"), FileAccess::kWrite).error, FileError::kFileNotFound);
+  EXPECT_FALSE(fs::exists(Path("node.dat")));
+}
+
+TEST_F(PosixFileSystemTest, ClosingReleasesTheDescriptor) {
+  Write("t.txt", "x");
+  const auto openDescriptors = [] {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      (void)entry;
+      ++count;
+    }
+    return count;
+  };
+  const std::size_t before = openDescriptors();
+  {
+    OpenResult opened = files_.Open(Path("t.txt"), FileAccess::kRead);
+    ASSERT_EQ(opened.error, FileError::kNone);
+    EXPECT_EQ(opened.file->Close(), FileError::kNone);
+    EXPECT_EQ(openDescriptors(), before);
+  }
+  {
+    OpenResult dropped = files_.Open(Path("t.txt"), FileAccess::kRead);
+    ASSERT_EQ(dropped.error, FileError::kNone);
+  }  // destroyed without Close
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+}  // namespace
+}  // namespace nodebell
