@@ -1,6 +1,8 @@
 #include "run/driver.h"
 
 #include <new>
+#include <source_location>
+#include <stdexcept>
 
 #include "config/configuration.h"
 #include "config/file_channels.h"
@@ -33,7 +35,14 @@ class Run {
     } catch (const RunError& error) {
       return Fail(error);
     } catch (const std::bad_alloc&) {
-      return Fail(RunError(kOutOfMemory, CodeAddress{}));
+      // Memory ran out inside the standard library, where no address of the
+      // failing operation is known: the report names this place instead.
+      return Fail(RunError(kOutOfMemory, CodeAddress::Of(std::source_location::current())));
+    } catch (const std::length_error&) {
+      // A text grown past what a string can hold: the text storage is spent.
+      // Left uncaught it would end the process with a message on standard
+      // error and the break setting never restored.
+      return Fail(RunError(kOutOfStringSpace, CodeAddress::Of(std::source_location::current())));
     }
   }
 

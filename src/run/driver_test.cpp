@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <new>
+#include <stdexcept>
 #include <regex>
 #include <string>
 #include <vector>
@@ -388,20 +390,45 @@ TEST_F(DriverTest, WithoutATerminalEveryOutcomeEndsWithThePlainTextScreen) {
   EXPECT_NE(out.find("\u2551Current time is 14:05:09"), std::string::npos);
 }
 
-TEST_F(DriverTest, ExhaustedMemoryIsReportedAsError7) {
-  class StarvedFileSystem : public testing::MemoryFileSystem {
-   public:
-    OpenResult Open(std::string_view, FileAccess) override { throw std::bad_alloc(); }
-  } files;
-  host_.process.arguments = "node1.cfg";
-  host_.terminal.route = ScreenRoute::kControllingTerminal;
-  Host host{host_.clock, host_.process, host_.terminal, files};
-  EXPECT_EQ(RunNodebell(host), 7);
-  EXPECT_TRUE(std::regex_match(
-      host_.process.standardOutput,
-      std::regex("\r\nOut of memory in module NODEBELL at address " + kAddress + "\r\n")))
-      << host_.process.standardOutput;
-  EXPECT_EQ(host_.process.breakHistory, (std::vector<bool>{false, true}));
+// A file system whose every open fails inside the standard library.
+template <typename Exception>
+class ThrowingFileSystem : public testing::MemoryFileSystem {
+ public:
+  OpenResult Open(std::string_view, FileAccess) override { throw Exception("no room"); }
+};
+
+class NoMemory : public std::bad_alloc {
+ public:
+  explicit NoMemory(const char*) {}
+};
+
+TEST_F(DriverTest, ExhaustionInsideTheLibraryIsAFatalErrorLikeAnyOther) {
+  struct Case {
+    std::function<std::unique_ptr<FileSystem>()> files;
+    int number;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {[] { return std::make_unique<ThrowingFileSystem<NoMemory>>(); }, 7, "Out of memory"},
+      {[] { return std::make_unique<ThrowingFileSystem<std::length_error>>(); }, 14,
+       "Out of string space"},
+  };
+  for (const Case& c : cases) {
+    FakeHost fake;
+    const std::unique_ptr<FileSystem> files = c.files();
+    fake.process.arguments = "node1.cfg";
+    fake.terminal.route = ScreenRoute::kControllingTerminal;
+    Host host{fake.clock, fake.process, fake.terminal, *files};
+    EXPECT_EQ(RunNodebell(host), c.number);
+    EXPECT_TRUE(std::regex_match(
+        fake.process.standardOutput,
+        std::regex("\r\n" + c.message + " in module NODEBELL at address " + kAddress + "\r\n")))
+        << fake.process.standardOutput;
+    // The address names the place of the report, not a made-up zero.
+    EXPECT_EQ(fake.process.standardOutput.find("0000:0000"), std::string::npos);
+    EXPECT_EQ(fake.process.breakHistory, (std::vector<bool>{false, true}));
+    EXPECT_EQ(fake.terminal.writes.size(), 1u);  // the final screen is still shown
+  }
 }
 
 // ---- Start-up ---------------------------------------------------------------
