@@ -63,6 +63,21 @@ INSTANTIATE_TEST_SUITE_P(Keys, FatalErrorOnTerminal,
                                            KeyCase{"CtrlD", "\x04"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Keys typed before the prompt are discarded: the program still waits for a
+// fresh one.
+TEST(FatalErrorOnTerminal, KeysTypedAheadDoNotEndTheWait) {
+  TempDir dir;
+  RunOptions options = OptionsIn(dir, {"node1.cfg"});
+  options.typeAhead = "qq";
+  options.keys = "x";
+  options.keyDelay = std::chrono::milliseconds(300);
+  const TerminalRun run = RunInTerminal(options);
+  ExpectOrderlyEnd(run, 53);
+  EXPECT_TRUE(run.runningWhenKeysSent) << "a key typed ahead ended the wait";
+  EXPECT_NE(ReportLineOn(*run.screen, 19, kMissing), "");
+  EXPECT_EQ(run.screen->Text(21, 1, 31), "Hit any key to return to system");
+}
+
 TEST(FatalErrorOnTerminal, NoPromptWhenStandardInputIsNotTheTerminal) {
   TempDir dir;
   RunOptions options = OptionsIn(dir, {"node1.cfg"});

@@ -174,6 +174,15 @@ std::string DropFile(std::string_view callerName, std::string_view secondName) {
   return text;
 }
 
+std::string FirstLines(std::string_view dosText, int count) {
+  std::size_t end = 0;
+  for (int line = 0; line < count && end < dosText.size(); ++line) {
+    const std::size_t next = dosText.find("\r\n", end);
+    end = next == std::string_view::npos ? dosText.size() : next + 2;
+  }
+  return std::string(dosText.substr(0, end));
+}
+
 std::string NodeBytes(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 37 + 11) & 0xFF);

@@ -73,6 +73,9 @@ std::string DosLines(std::initializer_list<std::string_view> lines);
 // line 19, numbers on the integer lines 4, 12 and 14, other items filled in.
 std::string DropFile(std::string_view callerName, std::string_view secondName);
 
+// The first `count` lines of a text of CR LF lines, each with its CR LF.
+std::string FirstLines(std::string_view dosText, int count);
+
 // `size` bytes of a recognisable pattern (never zero at 115-116 either).
 std::string NodeBytes(std::size_t size);
 

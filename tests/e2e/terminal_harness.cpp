@@ -343,6 +343,7 @@ TerminalRun RunInTerminal(const RunOptions& options) {
   CloseFd(out.write);
   CloseFd(in.read);
   CloseFd(in.write);  // standard input as a pipe reads end of file at once
+  WriteAllTo(master, options.typeAhead);
 
   // The master stays open past the child's end so that the terminal mode can
   // be read afterwards; Supervise reads and closes a duplicate of it.

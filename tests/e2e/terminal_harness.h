@@ -89,6 +89,9 @@ struct RunOptions {
   // RunWithoutTerminal: the whole of standard input (then end of file).
   std::string keys;
   std::chrono::milliseconds keyDelay{0};
+  // RunInTerminal: bytes typed at once, as the program starts (keys typed
+  // ahead); the terminal's own echo shows them while it is in its start mode.
+  std::string typeAhead;
   // The child is killed when it has not ended by then.
   std::chrono::milliseconds timeout{5000};
   int rows = kTerminalRows;
