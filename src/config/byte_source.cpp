@@ -1,11 +1,17 @@
 #include "config/byte_source.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "run_error.h"
 
 namespace nodebell {
 
 ByteSource::ByteSource(HostFile& file, std::size_t blockSize)
-    : file_(file), block_(blockSize == 0 ? 1 : blockSize) {}
+    : file_(file),
+      block_(blockSize == 0 ? 1 : blockSize),
+      controls_((block_.size() + 63) / 64 + 1) {}
 
 bool ByteSource::Refill() {
   const IoResult result = file_.Read(block_);
@@ -16,10 +22,38 @@ bool ByteSource::Refill() {
   position_ = 0;
   count_ = result.count;
   if (count_ == 0) moreData_ = false;
+  MarkControls();
   return count_ != 0;
 }
 
-int ByteSource::Take() {
+void ByteSource::MarkControls() {
+  const std::uint8_t* const data = block_.data();
+  std::size_t word = 0;
+#if defined(__SSE2__)
+  // A byte at or below the last control byte is its own minimum with it.
+  const __m128i last = _mm_set1_epi8(static_cast<char>(kLastControl));
+  const auto controlBits = [&](std::size_t offset) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, last), chunk))));
+  };
+  for (; word * 64 + 64 <= count_; ++word) {
+    const std::size_t offset = word * 64;
+    controls_[word] = controlBits(offset) | controlBits(offset + 16) << 16 |
+                      controlBits(offset + 32) << 32 | controlBits(offset + 48) << 48;
+  }
+#endif
+  for (; word * 64 < count_; ++word) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = word * 64; i < count_ && i < word * 64 + 64; ++i) {
+      bits |= static_cast<std::uint64_t>(data[i] <= kLastControl) << (i % 64);
+    }
+    controls_[word] = bits;
+  }
+  controls_[word] = 0;
+}
+
+int ByteSource::TakeSlow() {
   if (!moreData_) return kEndOfData;
   if (position_ == count_ && !Refill()) return kEndOfData;
   const std::uint8_t byte = block_[position_++];

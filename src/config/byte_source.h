@@ -5,8 +5,14 @@
 // stays unread, and once the end is met the more-data flag stays clear for
 // good. One byte can be put back. The block size changes nothing of what is
 // read.
+//
+// Each block, as it is read in, is marked with one bit per byte for the
+// control bytes 00h-1Ah, among them every byte that the text rules treat
+// specially (NUL, LF, CR, Ctrl-Z). A reader then finds the end of a run of
+// ordinary bytes in a few word operations instead of looking at every byte.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,12 +28,18 @@ class ByteSource {
  public:
   static constexpr int kEndOfData = -1;
   static constexpr std::uint8_t kCtrlZ = 0x1A;
+  // The highest byte that is marked as a control byte.
+  static constexpr std::uint8_t kLastControl = kCtrlZ;
 
   ByteSource(HostFile& file, std::size_t blockSize);
 
   // The next byte (0-255), or kEndOfData. A failing read raises 70 for a
-  // sharing or lock conflict and 75 otherwise.
-  int Take();
+  // sharing or lock conflict and 75 otherwise. A byte of the current block
+  // costs a buffer access; the rest is out of line.
+  int Take() {
+    if (moreData_ && position_ < count_ && block_[position_] != kCtrlZ) return block_[position_++];
+    return TakeSlow();
+  }
   // Moves the read position back by one, so the next Take returns the byte
   // the last Take returned. Valid once after a Take that returned a byte.
   void PutBack() { --position_; }
@@ -46,11 +58,38 @@ class ByteSource {
   // Consumes n bytes of those Available returned.
   void Skip(std::size_t n) { position_ += n; }
 
+  // The offset, within what Available returned last, of the first control
+  // byte (00h-1Ah) at or after `offset`; the size of Available when there is
+  // none. Valid until the next Take, Skip or Available.
+  std::size_t NextControl(std::size_t offset) const {
+    const std::size_t at = position_ + offset;
+    if (at >= count_) return count_ - position_;
+    // First the 64 bytes from `at` on, across two words, so that a line
+    // shorter than that ends without a loop.
+    std::size_t word = at / 64;
+    const unsigned shift = at % 64;
+    const std::uint64_t window =
+        controls_[word] >> shift | (controls_[word + 1] << 1) << (63 - shift);
+    if (window != 0) return offset + static_cast<std::size_t>(std::countr_zero(window));
+    for (++word; word * 64 < count_; ++word) {
+      if (const std::uint64_t bits = controls_[word]; bits != 0) {
+        return word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) - position_;
+      }
+    }
+    return count_ - position_;
+  }
+
  private:
   bool Refill();
+  int TakeSlow();
+  void MarkControls();
 
   HostFile& file_;
   std::vector<std::uint8_t> block_;
+  // Bit i of word i / 64 is set when block_[i] is a control byte; no bit is
+  // set at or beyond count_, up to the end of the word after the last one
+  // that holds a byte (there is always one more word than the block needs).
+  std::vector<std::uint64_t> controls_;
   std::size_t count_ = 0;
   std::size_t position_ = 0;
   bool moreData_ = true;

@@ -1,7 +1,9 @@
 #include "config/text_reader.h"
 
-#include <array>
 #include <cmath>
+#include <optional>
+#include <span>
+#include <string_view>
 
 #include "config/file_channels.h"
 #include "config/file_name.h"
@@ -18,12 +20,23 @@ constexpr int kCr = 0x0D;
 constexpr int kBlank = 0x20;
 constexpr int kComma = 0x2C;
 
-// The bytes that end a run of ordinary line bytes.
-constexpr std::array<bool, 256> kLineSpecial = [] {
-  std::array<bool, 256> special{};
-  special[kNul] = special[kLf] = special[kCr] = special[ByteSource::kCtrlZ] = true;
-  return special;
-}();
+// The bytes that end a run of ordinary line bytes: NUL, LF, CR and Ctrl-Z,
+// all of them control bytes as the byte source marks them.
+constexpr bool IsLineSpecial(std::uint8_t byte) {
+  return byte == kNul || byte == kLf || byte == kCr || byte == ByteSource::kCtrlZ;
+}
+static_assert(kNul <= ByteSource::kLastControl && kLf <= ByteSource::kLastControl &&
+              kCr <= ByteSource::kLastControl);
+
+// The offset, within `available` as the source just returned it, of the first
+// special byte, or its size when there is none. Only the rare other control
+// bytes (TAB and the like) are looked at one by one.
+[[gnu::always_inline]] inline std::size_t FindLineSpecial(const ByteSource& source, std::span<const std::uint8_t> available) {
+  if (available.empty()) return 0;
+  std::size_t at = source.NextControl(0);
+  while (at < available.size() && !IsLineSpecial(available[at])) at = source.NextControl(at + 1);
+  return at;
+}
 
 void AppendBounded(Text& text, const char* bytes, std::size_t count) {
   if (count > kLongestLine - text.size()) RaiseError(kOutOfStringSpace);
@@ -33,6 +46,54 @@ void AppendBounded(Text& text, const char* bytes, std::size_t count) {
 void AppendBounded(Text& text, int byte) {
   if (text.size() >= kLongestLine) RaiseError(kOutOfStringSpace);
   text.push_back(static_cast<char>(byte));
+}
+
+// The common line: ordinary bytes, then CR LF, all in the current block. It
+// is taken whole, and the view into the block returned; any other line is
+// left untouched for GatherLine.
+[[gnu::always_inline]] inline std::optional<std::string_view> TakePlainLine(ByteSource& source) {
+  const auto available = source.Available();
+  if (available.empty()) return std::nullopt;
+  const std::size_t run = FindLineSpecial(source, available);
+  if (run + 1 >= available.size() || available[run] != kCr || available[run + 1] != kLf) {
+    return std::nullopt;
+  }
+  if (run > kLongestLine) RaiseError(kOutOfStringSpace);
+  source.Skip(run + 2);
+  return std::string_view(reinterpret_cast<const char*>(available.data()), run);
+}
+
+// Any line, byte by byte where it must be, run by run where it can.
+void GatherLine(ByteSource& source, Text& line) {
+  line.clear();
+  bool tookAny = false;
+  bool afterLf = false;  // the last byte kept was an LF
+  for (;;) {
+    // Runs of ordinary bytes go in whole; the rest take the byte-wise path.
+    const auto available = source.Available();
+    const std::size_t run = FindLineSpecial(source, available);
+    if (run != 0) {
+      AppendBounded(line, reinterpret_cast<const char*>(available.data()), run);
+      source.Skip(run);
+      tookAny = true;
+      afterLf = false;
+      continue;
+    }
+    const int byte = source.Take();
+    if (byte == kEnd) {
+      if (!tookAny) RaiseError(kInputPastEndOfFile);
+      return;
+    }
+    tookAny = true;
+    if (byte == kCr && !afterLf) {
+      const int next = source.Take();
+      if (next != kLf && next != kEnd) source.PutBack();
+      return;
+    }
+    if (byte == kNul) continue;
+    AppendBounded(line, byte);
+    afterLf = byte == kLf;
+  }
 }
 
 int OpenErrorNumber(FileError error) {
@@ -67,36 +128,18 @@ Text ReadTextLine(FileChannels& channels, ChannelNumber channel) {
 
 void ReadTextLineInto(FileChannels& channels, ChannelNumber channel, Text& line) {
   ByteSource& source = channels.TextSource(channel);
-  line.clear();
-  bool tookAny = false;
-  bool afterLf = false;  // the last byte kept was an LF
-  for (;;) {
-    // Runs of ordinary bytes go in whole; the rest take the byte-wise path.
-    const auto available = source.Available();
-    std::size_t run = 0;
-    while (run < available.size() && !kLineSpecial[available[run]]) ++run;
-    if (run != 0) {
-      AppendBounded(line, reinterpret_cast<const char*>(available.data()), run);
-      source.Skip(run);
-      tookAny = true;
-      afterLf = false;
-      continue;
-    }
-    const int byte = source.Take();
-    if (byte == kEnd) {
-      if (!tookAny) RaiseError(kInputPastEndOfFile);
-      return;
-    }
-    tookAny = true;
-    if (byte == kCr && !afterLf) {
-      const int next = source.Take();
-      if (next != kLf && next != kEnd) source.PutBack();
-      return;
-    }
-    if (byte == kNul) continue;
-    AppendBounded(line, byte);
-    afterLf = byte == kLf;
+  if (const std::optional<std::string_view> plain = TakePlainLine(source)) {
+    line.assign(*plain);
+    return;
   }
+  GatherLine(source, line);
+}
+
+std::string_view ReadTextLineView(FileChannels& channels, ChannelNumber channel, Text& spill) {
+  ByteSource& source = channels.TextSource(channel);
+  if (const std::optional<std::string_view> plain = TakePlainLine(source)) return *plain;
+  GatherLine(source, spill);
+  return spill;
 }
 
 std::int16_t ReadIntegerItem(FileChannels& channels, ChannelNumber channel) {

@@ -34,6 +34,10 @@ void OpenTextFile(FileChannels& channels, std::string_view name, ChannelNumber c
 Text ReadTextLine(FileChannels& channels, ChannelNumber channel);
 // The same, into `line`, whose storage is reused.
 void ReadTextLineInto(FileChannels& channels, ChannelNumber channel, Text& line);
+// The same as a view, with no copy when the line lies whole in the block
+// buffer (else it is gathered into `spill`). Valid until the next read or
+// test on the channel.
+std::string_view ReadTextLineView(FileChannels& channels, ChannelNumber channel, Text& spill);
 
 // The next number field of the file, as a signed 16-bit integer: rounded half
 // to even, 6 "Overflow" outside -32,768..32,767.

@@ -1,5 +1,7 @@
 #include "node/caller_list.h"
 
+#include <algorithm>
+
 #include "config/file_channels.h"
 #include "config/text_reader.h"
 #include "console/status_screen.h"
@@ -10,15 +12,16 @@ namespace nodebell {
 namespace {
 
 std::string_view TrimSpaces(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && text[first] == ' ') ++first;
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
 }
 
-// NormaliseName(entry) == normalised, without building the normalised entry:
-// the lengths are compared first, so most entries cost no folding at all.
-bool MatchesNormalised(std::string_view entry, std::string_view normalised) {
-  const std::string_view trimmed = TrimSpaces(entry);
+// A trimmed entry equals a normalised name: the lengths are compared first,
+// so most entries cost no folding at all.
+bool EqualsNormalised(std::string_view trimmed, std::string_view normalised) {
   if (trimmed.size() != normalised.size()) return false;
   for (std::size_t i = 0; i < trimmed.size(); ++i) {
     if (FoldToUpper(trimmed[i]) != normalised[i]) return false;
@@ -33,11 +36,16 @@ Text NormaliseName(std::string_view name) { return UpperCased(TrimSpaces(name));
 std::int16_t MatchCallerList(FileChannels& channels, const CallerNames& names) {
   const Text callerName = NormaliseName(names.callerName);
   const Text secondName = NormaliseName(names.secondName);
+  // Trimming only shortens: an entry shorter than both names cannot match.
+  const std::size_t shortest = std::min(callerName.size(), secondName.size());
   std::int16_t found = 0;
-  Text entry;
+  Text spill;
   do {
-    ReadTextLineInto(channels, kCallerListChannel, entry);
-    if (MatchesNormalised(entry, callerName) || MatchesNormalised(entry, secondName)) found = 1;
+    const std::string_view entry = ReadTextLineView(channels, kCallerListChannel, spill);
+    if (entry.size() >= shortest) {
+      const std::string_view trimmed = TrimSpaces(entry);
+      if (EqualsNormalised(trimmed, callerName) || EqualsNormalised(trimmed, secondName)) found = 1;
+    }
   } while (!AtEndOfFile(channels, kCallerListChannel));
   return found;
 }
