@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "config/file_channels.h"
@@ -96,6 +98,50 @@ TEST_F(ConfigurationTest, AllFilesAreClosedAfterwards) {
 TEST_F(ConfigurationTest, ReadingLineShowsTheNameInLowerCase) {
   ASSERT_EQ(Read("a\r\nb\r\nc\r\nd\r\n", 0), 0);
   EXPECT_EQ(RowText(screen_, 17, 2, kReadingLine.size()), kReadingLine);
+}
+
+// With one byte to a block, a read of anything after line 4 would meet the
+// failing read placed there.
+class ConfigurationByteReadsTest : public ::testing::TestWithParam<std::tuple<std::string, int>> {
+};
+
+TEST_P(ConfigurationByteReadsTest, NothingAfterLineFourIsLookedAt) {
+  const auto& [switchLine, listMode] = GetParam();
+  const std::string head = "a\r\nb\r\nC:\\BBS\\\r\n" + switchLine + "\r\n";
+  MemoryFileSystem files;
+  files.AddFile("NODE1.CFG", head + "1300-1700\r\n");
+  files.faults.push_back(testing::FileFault{testing::FileOperation::kRead, "NODE1.CFG",
+                                            std::nullopt, FileError::kOther, 0,
+                                            static_cast<int>(head.size())});
+  testing::FakeClock clock;
+  Screen screen;
+  FileChannels channels(files, 1);
+  const Configuration result =
+      ReadConfiguration(screen, clock, channels, "NODE1.CFG", static_cast<std::int16_t>(listMode));
+  EXPECT_EQ(result.quietBlock, 0);
+  EXPECT_EQ(result.nodePath, "C:\\BBS\\node.dat");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ConfigurationByteReadsTest,
+                         ::testing::Values(std::make_tuple("YES", 0), std::make_tuple("NO", 1),
+                                           std::make_tuple("YES ", 1)));
+
+TEST(ConfigurationByteReads, WindowsInListModeAreRead) {
+  const std::string head = "a\r\nb\r\nC:\\BBS\\\r\nYES\r\n";
+  MemoryFileSystem files;
+  files.AddFile("NODE1.CFG", head + "1300-1700\r\n");
+  files.faults.push_back(testing::FileFault{testing::FileOperation::kRead, "NODE1.CFG",
+                                            std::nullopt, FileError::kOther, 0,
+                                            static_cast<int>(head.size())});
+  testing::FakeClock clock;
+  Screen screen;
+  FileChannels channels(files, 1);
+  try {
+    ReadConfiguration(screen, clock, channels, "NODE1.CFG", 1);
+    FAIL() << "the window line must be read";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), kPathFileAccessError);
+  }
 }
 
 // ---- The table of files ----------------------------------------------------

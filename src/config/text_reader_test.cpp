@@ -567,6 +567,18 @@ TEST(TextReaderReadFault, NoReadAfterTheEndOfTheData) {
   EXPECT_EQ(ErrorOf([&] { ReadIntegerItem(channels, 1); }), kInputPastEndOfFile);
 }
 
+TEST(TextReaderEnd, EndOfDataStaysForGoodWhenTheFileGrows) {
+  MemoryFileSystem files;
+  files.AddFile("t.txt", "abc\r\n");
+  FileChannels channels(files, 512);
+  OpenTextFile(channels, "t.txt", 1);
+  EXPECT_EQ(ReadTextLine(channels, 1), "abc");
+  EXPECT_TRUE(AtEndOfFile(channels, 1));
+  files.AddFile("t.txt", "abc\r\nmore\r\n");
+  EXPECT_TRUE(AtEndOfFile(channels, 1));
+  EXPECT_EQ(ErrorOf([&] { ReadTextLine(channels, 1); }), kInputPastEndOfFile);
+}
+
 TEST(TextReaderShortReads, HostReturningFewerBytesThanAskedChangesNothing) {
   MemoryFileSystem files;
   files.AddFile("t.txt", "abc\r\ndef\r\n12 34\r\n");
