@@ -44,7 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"A", "B", "C", "D", "E", "F", "G", "H", "I", k20}},
         SplitCase{"QuotesDoNotGroup", "\"MY FILE.CFG\"", 10, {"\"MY", "FILE.CFG\""}},
         SplitCase{"CommaIsAWordCharacter", "A,B", 10, {"A,B"}},
-        SplitCase{"MaxWordsZero", "A B", 0, {}}),
+        SplitCase{"MaxWordsZero", "A B", 0, {}},
+        SplitCase{"ControlAndHighBytesAreWordCharacters", "A\x01" "B\x0D\x1B \xE9\xFF", 10,
+                  {"A\x01" "B\x0D\x1B", "\xE9\xFF"}},
+        SplitCase{"AllFifteenSlots", "A B C D E F G H I J K L M N O P", 15,
+                  {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SplitCommandLine, AppendsToWhatSlotsHold) {
