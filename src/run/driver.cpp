@@ -37,12 +37,12 @@ class Run {
     } catch (const std::bad_alloc&) {
       // Memory ran out inside the standard library, where no address of the
       // failing operation is known: the report names this place instead.
-      return Fail(RunError(kOutOfMemory, CodeAddress::Of(std::source_location::current())));
+      return Fail(RunError(kOutOfMemory, CodeAddress::Of(SourceLocation::current())));
     } catch (const std::length_error&) {
       // A text grown past what a string can hold: the text storage is spent.
       // Left uncaught it would end the process with a message on standard
       // error and the break setting never restored.
-      return Fail(RunError(kOutOfStringSpace, CodeAddress::Of(std::source_location::current())));
+      return Fail(RunError(kOutOfStringSpace, CodeAddress::Of(SourceLocation::current())));
     }
   }
 

@@ -60,7 +60,7 @@ TEST(FatalErrorLine, JoinsMessageModuleAndAddressInUpperCaseHex) {
 }
 
 TEST(CodeAddress, NamesTheSourceFileByItsBaseNameAndTheLine) {
-  const CodeAddress here = CodeAddress::Of(std::source_location::current());
+  const CodeAddress here = CodeAddress::Of(SourceLocation::current());
   EXPECT_EQ(here.offset, __LINE__ - 1);
   // The same file reached by another path gives the same segment.
   struct Where {
