@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -10,6 +13,7 @@
 
 #include "config/file_channels.h"
 #include "fakes/fake_host.h"
+#include "config/text_to_number.h"
 #include "run_error.h"
 
 namespace nodebell {
@@ -267,6 +271,151 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_Block" +
              std::to_string(std::get<1>(info.param));
     });
+
+// ---- Agreement with a byte-at-a-time model --------------------------------
+
+// The reading rules written out once more, as plainly as they can be: one byte
+// at a time from a string, no blocks, no runs. Random files and random
+// sequences of reads must give the same lines, items, end tests and errors
+// whatever the block size and however short the host's reads are.
+class ModelReader {
+ public:
+  explicit ModelReader(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  std::string Step(char kind) {
+    try {
+      switch (kind) {
+        case 'L':
+          return Line();
+        case 'I':
+          return Item();
+        default:
+          return AtEnd() ? "T" : "F";
+      }
+    } catch (const RunError& error) {
+      return "!" + std::to_string(error.number());
+    }
+  }
+
+ private:
+  static constexpr int kEnd = -1;
+  int Take() {
+    if (!more_) return kEnd;
+    if (position_ == bytes_.size()) {
+      more_ = false;
+      return kEnd;
+    }
+    const int byte = static_cast<unsigned char>(bytes_[position_]);
+    if (byte == 0x1A) {
+      more_ = false;
+      return kEnd;
+    }
+    ++position_;
+    return byte;
+  }
+  void PutBack() { --position_; }
+  void Append(std::string& text, int byte) {
+    if (text.size() == kLongestLine) throw RunError(kOutOfStringSpace, {});
+    text.push_back(static_cast<char>(byte));
+  }
+  std::string Line() {
+    int byte = Take();
+    if (byte == kEnd) throw RunError(kInputPastEndOfFile, {});
+    std::string line;
+    bool afterLf = false;
+    for (;; byte = Take()) {
+      if (byte == kEnd) return line;
+      if (byte == '\r' && !afterLf) {
+        if (const int next = Take(); next != '\n' && next != kEnd) PutBack();
+        return line;
+      }
+      if (byte == 0) continue;
+      Append(line, byte);
+      afterLf = byte == '\n';
+    }
+  }
+  std::string Item() {
+    int byte;
+    do byte = Take();
+    while (byte == ' ');
+    if (byte == kEnd) throw RunError(kInputPastEndOfFile, {});
+    std::string field;
+    bool afterLf = false;
+    for (;; byte = Take()) {
+      if (byte == kEnd || byte == ' ' || byte == ',') break;
+      if (byte == '\r' && !afterLf) break;
+      if (byte == '\r') {
+        afterLf = false;
+      } else if (byte != 0) {
+        Append(field, byte);
+        afterLf = byte == '\n';
+      }
+    }
+    const auto finishCr = [&] {
+      if (const int next = Take(); next != '\n' && next != kEnd) PutBack();
+    };
+    if (byte == '\r') finishCr();
+    if (byte == ' ') {
+      int next;
+      do next = Take();
+      while (next == ' ');
+      if (next == '\r') {
+        finishCr();
+      } else if (next != ',' && next != kEnd) {
+        PutBack();
+      }
+    }
+    const double value = std::nearbyint(TextToNumber(field));
+    if (value < -32768 || value > 32767) throw RunError(kOverflow, {});
+    return std::to_string(static_cast<int>(value));
+  }
+  bool AtEnd() {
+    if (!more_) return true;
+    if (Take() == kEnd) return true;
+    PutBack();
+    return false;
+  }
+
+  std::string bytes_;
+  std::size_t position_ = 0;
+  bool more_ = true;
+};
+
+TEST(TextReaderModel, RandomFilesReadAsTheModelReadsThem) {
+  // Few kinds of byte, so that every rule meets every other often.
+  const std::string alphabet = std::string("ab 5,\r\n\t.-\0\x1A", 13);
+  std::mt19937 random(20261223);
+  const std::size_t blockSizes[] = {1, 2, 3, 5, 64, 512, kDefaultBlockSize};
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const std::size_t length = random() % 40;
+    for (std::size_t i = 0; i < length; ++i) {
+      // Ctrl-Z now and then only, so that most files are read some way.
+      char c = alphabet[random() % alphabet.size()];
+      if (c == '\x1A' && random() % 4 != 0) c = 'a';
+      bytes.push_back(c);
+    }
+    std::string kinds;
+    for (int i = 0; i < 12; ++i) kinds.push_back("LIE"[random() % 3]);
+    const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
+    const std::size_t readCap = random() % 3 == 0 ? 1 + random() % 4 : 0;
+
+    MemoryFileSystem files;
+    files.AddFile("t.txt", bytes);
+    files.readCap = readCap;
+    FileChannels channels(files, blockSize);
+    OpenTextFile(channels, "t.txt", 1);
+    ModelReader model(bytes);
+    for (const char kind : kinds) {
+      const std::string want = model.Step(kind);
+      const std::string got = RunStep(channels, kind);
+      ASSERT_EQ(got, want) << "round " << round << ", block " << blockSize << ", cap " << readCap
+                           << ", reads \"" << kinds << "\", step " << kind << ", bytes "
+                           << ::testing::PrintToString(bytes);
+      if (want.front() == '!') break;
+    }
+  }
+}
 
 // ---- The longest line ------------------------------------------------------
 
