@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "run_error.h"
@@ -170,6 +172,52 @@ const NumberCase kNumberCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, TextToNumberTest, ::testing::ValuesIn(kNumberCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Random decimal numbers of up to 18 digits, with blanks, tabs, CRs and LFs
+// strewn among them, give exactly what strtod gives for the same number
+// written plainly.
+TEST(TextToNumberRandom, MatchesTheCorrectlyRoundedDouble) {
+  std::mt19937 random(1994);
+  const char blanks[] = {' ', '\t', '\r', '\n'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string plain;
+    if (random() % 3 == 0) plain.push_back(random() % 2 ? '-' : '+');
+    const int digits = 1 + static_cast<int>(random() % 18);
+    const int point = static_cast<int>(random() % (digits + 2)) - 1;  // -1: none
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) plain.push_back('.');
+      plain.push_back(static_cast<char>('0' + random() % 10));
+    }
+    if (random() % 2 == 0) {
+      plain.push_back("EeDd"[random() % 4]);
+      if (random() % 2 == 0) plain.push_back(random() % 2 ? '-' : '+');
+      plain += std::to_string(random() % 300);
+    }
+    std::string text;
+    for (const char c : plain) {
+      while (random() % 5 == 0) text.push_back(blanks[random() % 4]);
+      text.push_back(c);
+    }
+    std::string forStrtod = plain;
+    for (char& c : forStrtod) {
+      if (c == 'D' || c == 'd') c = 'E';
+    }
+    double got = 0;
+    int error = 0;
+    try {
+      got = TextToNumber(text);
+    } catch (const RunError& raised) {
+      error = raised.number();
+    }
+    const double want = std::strtod(forStrtod.c_str(), nullptr);
+    if (std::isinf(want)) {
+      ASSERT_EQ(error, kOverflow) << "\"" << text << "\"";
+    } else {
+      ASSERT_EQ(error, 0) << "\"" << text << "\"";
+      ASSERT_EQ(got, want) << "\"" << text << "\" as " << forStrtod;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace nodebell
