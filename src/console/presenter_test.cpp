@@ -319,6 +319,16 @@ TEST(PlainTextScreen, KeepsInnerBlanksAndDropsTrailingOnes) {
   EXPECT_EQ(text, "\n\n    a  b\n" + std::string(22, '\n'));
 }
 
+TEST(PlainTextScreen, NulCellsAreBlanksTooAndInsideARowShowAsBlanks) {
+  Screen screen;
+  screen.Locate(1, 1);
+  screen.Print(std::string("a\0b\0\0 \0", 7));
+  screen.Locate(2, 1);
+  screen.Print(std::string("\x01\xFF", 2));  // a smiley and a no-break space are not blanks
+  const std::string text = PlainTextScreen(screen);
+  EXPECT_EQ(text, "a b\n\u263A\u00A0\n" + std::string(23, '\n'));
+}
+
 // ---- The console: where frames go ----------------------------------------------
 
 TEST(Console, ShowAndFinishDrawOnTheTerminalWhenThereIsOne) {
