@@ -195,6 +195,8 @@ const ConfigCase kConfigCases[] = {
     {"YesWithComment", kHead + "YES quiet\r\n1300-1700\r\n", 1, 14, 5, 0, kNode, kDrop, false,
      0},
     {"YesWithTab", kHead + "YES\t\r\n1300-1700\r\n", 1, 14, 5, 0, kNode, kDrop, false, 0},
+    {"NulInsideTheSwitchIsDropped", kHead + std::string("YE\0S\r\n", 6) + "1300-1700\r\n", 1,
+     14, 5, 0, kNode, kDrop, true, 1},
     {"EmptySwitchLine", kHead + "\r\n1300-1700\r\n", 1, 14, 5, 0, kNode, kDrop, false, 0},
     {"NoWithRubbishAfter", kHead + "NO\r\n1.5%\r\n&&&%%%\r\n", 1, 14, 5, 0, kNode, kDrop, false,
      0},

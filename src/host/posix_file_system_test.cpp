@@ -154,8 +154,12 @@ TEST_P(RefusalTest, ClassesTheHostError) {
 const RefusalCase kRefusalCases[] = {
     {"Opens", "plain.txt", FileAccess::kRead, FileError::kNone},
     {"MissingFile", "node1/missing.dat", FileAccess::kRead, FileError::kFileNotFound},
+    {"MissingFileInADirectoryFoundByCase", "NODE1\\MISSING.DAT", FileAccess::kRead,
+     FileError::kFileNotFound},
     {"MissingFileInTheTop", "missing.dat", FileAccess::kReadWrite, FileError::kFileNotFound},
     {"MissingDirectory", "nodir/node.dat", FileAccess::kRead, FileError::kPathNotFound},
+    {"MissingDirectoryUnderOneFoundByCase", "NODE1/nodir/node.dat", FileAccess::kRead,
+     FileError::kPathNotFound},
     {"MissingDirectoriesDeep", "a/b/c/node.dat", FileAccess::kReadWrite,
      FileError::kPathNotFound},
     {"DirectoryOpenedForReading", "node1", FileAccess::kRead, FileError::kAccessDenied},
