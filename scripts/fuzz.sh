@@ -14,12 +14,13 @@ seconds=${1:-30}
 build=${NODEBELL_FUZZ_BUILD:-build-fuzz}
 run=fuzz/corpus-run
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DNODEBELL_BUILD_FUZZ=ON \
-  -DNODEBELL_BUILD_TESTS=OFF -DNODEBELL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
-
 targets=()
 for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
+
+# The sanitizer runtimes cannot be linked statically.
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DNODEBELL_BUILD_FUZZ=ON \
+  -DNODEBELL_BUILD_TESTS=OFF -DNODEBELL_BUILD_BENCH=OFF -DNODEBELL_STATIC=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 pids=()
 for target in "${targets[@]}"; do
