@@ -1,3 +1,5 @@
+#include "host/posix_host.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/posix_host.h"
+#include "config/file_channels.h"
+#include "config/text_reader.h"
+#include "run_error.h"
 
 namespace nodebell {
 namespace {
@@ -363,6 +367,46 @@ TEST_F(PosixFileSystemTest, ClosingReleasesTheDescriptor) {
   }  // destroyed without Close
   EXPECT_EQ(openDescriptors(), before);
 }
+
+// ---- Through the text reader ----------------------------------------------
+
+struct TextOpenCase {
+  const char* name;
+  std::string asked;
+  int error;
+};
+
+class TextOpenOnHostTest : public PosixFileSystemTest,
+                           public ::testing::WithParamInterface<TextOpenCase> {};
+
+TEST_P(TextOpenOnHostTest, HostRefusalsBecomeTheirErrorNumbers) {
+  const TextOpenCase& c = GetParam();
+  MakeDirectory("node1");
+  Write("node1/node1.cfg", "one\r\ntwo\r\n");
+  Write("plain.txt", "x");
+  FileChannels channels(files_);
+  int error = 0;
+  try {
+    OpenTextFile(channels, root_ + "/" + c.asked, 1);
+    EXPECT_EQ(ReadTextLine(channels, 1), "one");
+    EXPECT_EQ(ReadTextLine(channels, 1), "two");
+    EXPECT_TRUE(AtEndOfFile(channels, 1));
+  } catch (const RunError& raised) {
+    error = raised.number();
+  }
+  EXPECT_EQ(error, c.error);
+}
+
+const TextOpenCase kTextOpenCases[] = {
+    {"CommandLineWordFindsTheFile", "NODE1\\NODE1.CFG", 0},
+    {"MissingFile", "node1\\node2.cfg", kFileNotFound},
+    {"MissingDirectory", "node2\\node1.cfg", kPathNotFound},
+    {"DirectoryAsFile", "NODE1", kPathFileAccessError},
+    {"FileAsDirectory", "plain.txt\\node1.cfg", kPathNotFound},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, TextOpenOnHostTest, ::testing::ValuesIn(kTextOpenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nodebell
