@@ -1,6 +1,8 @@
 // The harness's own checks, held to the faults they exist to catch.
 #include "terminal_harness.h"
 
+#include "screen_expectations.h"
+
 #include <gtest/gtest.h>
 
 namespace nodebell::e2e {
@@ -69,6 +71,31 @@ TEST(VirtualTerminal, MapsColoursBackToScreenNumbers) {
   EXPECT_EQ(vt.CursorRow(), 1);
   EXPECT_EQ(vt.CursorColumn(), 5);
   EXPECT_TRUE(vt.PenIsDefault());
+}
+
+TEST(CheckClockLines, AcceptsOnlyAReadingWithinTheRun) {
+  constexpr long long kNoon = 1798027200;  // 2026-12-23 12:00:00 UTC
+  VirtualTerminal vt;
+  vt.Feed("\x1B[7;18H12:00:01\x1B[15;30HToday is December 23,2026");
+  EXPECT_EQ(CheckClockLines(vt, kNoon, kNoon + 1), "");
+  EXPECT_EQ(CheckClockLines(vt, kNoon, kNoon), "");  // rounded up by the hundredths
+  EXPECT_NE(CheckClockLines(vt, kNoon + 2, kNoon + 5), "");
+  EXPECT_NE(CheckClockLines(vt, kNoon + 86400, kNoon + 86401), "");
+}
+
+TEST(CompareScreen, FindsAWrongColourAndAWrongCharacter) {
+  ExpectedScreen expected;
+  expected.Put(1, 1, "AB", kBlue);
+  VirtualTerminal vt;
+  vt.Feed("\x1B[0;37;40m\x1B[2J\x1B[1;1H\x1B[0;34;40mA\x1B[0;34;40mB");
+  EXPECT_EQ(CompareScreen(vt, expected), "");
+  VirtualTerminal wrongColour;
+  wrongColour.Feed("\x1B[0;37;40m\x1B[2J\x1B[1;1H\x1B[0;94;40mAB");
+  EXPECT_NE(CompareScreen(wrongColour, expected), "");
+  EXPECT_EQ(CompareScreen(wrongColour, expected, false), "");
+  VirtualTerminal wrongCharacter;
+  wrongCharacter.Feed("\x1B[0;37;40m\x1B[2J\x1B[1;1H\x1B[0;34;40mAC");
+  EXPECT_NE(CompareScreen(wrongCharacter, expected, false), "");
 }
 
 }  // namespace

@@ -31,26 +31,38 @@ struct NodeBellCase {
 
 void PrintTo(const NodeBellCase& c, std::ostream* os) { *os << c.name; }
 
-class NodeBell : public ::testing::TestWithParam<NodeBellCase> {};
+class NodeBell : public ::testing::TestWithParam<NodeBellCase> {
+ protected:
+  void SetUp() override {
+    const NodeBellCase& c = GetParam();
+    for (const auto& [path, bytes] : c.files) dir_.Write(path, bytes);
+    dir_.MakeDirectory(std::filesystem::path(c.nodeFile).parent_path());
+    if (c.nodeBefore) dir_.Write(c.nodeFile, *c.nodeBefore);
+  }
+  ExpectedScreen Expected() const {
+    const NodeBellCase& c = GetParam();
+    ExpectedScreen expected;
+    expected.StatusScreen(kFixedDateLine, kFixedTimeText);
+    expected.ReadingLine(c.configWord);
+    if (!c.row18.empty()) expected.Put(18, 2, c.row18, kLightCyan);
+    if (!c.row19.empty()) expected.Put(19, 2, c.row19, kLightCyan);
+    return expected;
+  }
+  std::string NodeAfter() const {
+    return WithPageBell(GetParam().nodeBefore.value_or(""), GetParam().flag);
+  }
+  TempDir dir_;
+};
 
 TEST_P(NodeBell, SetsTheFlagAndShowsTheOutcome) {
   const NodeBellCase& c = GetParam();
-  TempDir dir;
-  for (const auto& [path, bytes] : c.files) dir.Write(path, bytes);
-  dir.MakeDirectory(std::filesystem::path(c.nodeFile).parent_path());
-  if (c.nodeBefore) dir.Write(c.nodeFile, *c.nodeBefore);
-
+  const TempDir& dir = dir_;
   const TerminalRun run = RunInTerminal(OptionsIn(dir, c.arguments));
   ExpectOrderlyEnd(run, 0);
   EXPECT_FALSE(run.sawKeyWait);
-  ExpectedScreen expected;
-  expected.StatusScreen(kFixedDateLine, kFixedTimeText);
-  expected.ReadingLine(c.configWord);
-  if (!c.row18.empty()) expected.Put(18, 2, c.row18, kLightCyan);
-  if (!c.row19.empty()) expected.Put(19, 2, c.row19, kLightCyan);
-  EXPECT_EQ(CompareScreen(*run.screen, expected), "");
+  EXPECT_EQ(CompareScreen(*run.screen, Expected()), "");
   ExpectCursorAt(run, c.cursorRow, 1);
-  EXPECT_EQ(dir.Read(c.nodeFile), WithPageBell(c.nodeBefore.value_or(""), c.flag));
+  EXPECT_EQ(dir.Read(c.nodeFile), NodeAfter());
 
   // The node file was changed where it is: no second file beside it.
   std::set<std::string> expectedNames = {std::filesystem::path(c.nodeFile).filename()};
@@ -64,6 +76,17 @@ TEST_P(NodeBell, SetsTheFlagAndShowsTheOutcome) {
        std::filesystem::directory_iterator(dir.Path() / std::filesystem::path(c.nodeFile).parent_path()))
     names.insert(entry.path().filename());
   EXPECT_EQ(names, expectedNames);
+}
+
+// With no terminal at all the run does the same and leaves its final screen
+// on standard output as plain text.
+TEST_P(NodeBell, WithoutTerminalWritesThePlainScreen) {
+  const PlainRun run = RunWithoutTerminal(OptionsIn(dir_, GetParam().arguments));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.standardOutput, Expected().PlainText());
+  EXPECT_EQ(dir_.Read(GetParam().nodeFile), NodeAfter());
 }
 
 const std::string kConfig = DosLines({"Nodebell for node 1", "", "node1/", "NO"});

@@ -22,7 +22,15 @@ inline RunOptions OptionsIn(const TempDir& dir, std::vector<std::string> argumen
   RunOptions options;
   options.arguments = std::move(arguments);
   options.workingDirectory = dir.Path();
-  options.environment = FakeTimeEnvironment(localTime);
+  FreezeClock(options, localTime);
+  return options;
+}
+
+// The same for nodebell itself on the real clock.
+inline RunOptions RealClockOptionsIn(const TempDir& dir, std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.workingDirectory = dir.Path();
   return options;
 }
 

@@ -1,5 +1,7 @@
 #include "screen_expectations.h"
 
+#include <cstdio>
+#include <ctime>
 #include <regex>
 #include <sstream>
 
@@ -82,6 +84,12 @@ void ExpectedScreen::StatusScreen(std::string_view dateLine, std::string_view ti
   Put(7, 18, timeText, kBrightWhite);
 }
 
+void ExpectedScreen::StatusScreenOnAnyClock() {
+  StatusScreen("", "");
+  for (int column = 18; column <= 25; ++column) PutGlyph(7, column, kAnyCharacter, kBrightWhite);
+  for (int column = 39; column <= 55; ++column) PutGlyph(15, column, kAnyCharacter, kAnyColour);
+}
+
 void ExpectedScreen::UsageBlock() {
   Put(17, 2, "Usage:" + std::string(45, ' '), kLightCyan);
   Put(18, 2, " Nodebell nodebell.cfg On  or Nodebell nodebell.cfg Off           ", kLightCyan);
@@ -121,7 +129,8 @@ std::string ExpectedScreen::PlainText() const {
   return text;
 }
 
-std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& expected) {
+std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& expected,
+                          bool colours) {
   std::ostringstream differences;
   int count = 0;
   for (int row = 1; row <= kTerminalRows; ++row) {
@@ -129,8 +138,10 @@ std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& ex
       const VtCell cell = shown.At(row, column);
       const char32_t character = expected.Character(row, column);
       const int colour = expected.Colour(row, column);
-      const bool same = cell.character == character && cell.background == 0 && !cell.blink &&
-                        !cell.bold && (colour == kAnyColour || cell.foreground == colour);
+      const bool sameCharacter = character == kAnyCharacter || cell.character == character;
+      const bool sameColour = cell.background == 0 && !cell.blink && !cell.bold &&
+                              (colour == kAnyColour || cell.foreground == colour);
+      const bool same = sameCharacter && (sameColour || !colours);
       if (same) continue;
       if (++count > 8) continue;
       differences << "  row " << row << " column " << column << ": shows '"
@@ -146,6 +157,45 @@ std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& ex
   for (int row = 1; row <= kTerminalRows; ++row)
     message << (row < 10 ? " " : "") << row << "|" << shown.Text(row) << "|\n";
   return message.str();
+}
+
+namespace {
+
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+
+// The time text and date line for a clock reading in UTC (whole seconds: the
+// hundredths of the reading are not known, so both roundings are offered).
+void ClockTexts(long long seconds, std::string& time, std::string& date) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  gmtime_r(&t, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  time = text;
+  std::snprintf(text, sizeof text, "Today is %s %d,%04d", kMonths[local.tm_mon], local.tm_mday,
+                local.tm_year + 1900);
+  date = text;
+}
+
+}  // namespace
+
+std::string CheckClockLines(const VirtualTerminal& shown, long long before, long long after) {
+  const std::string time = shown.Text(7, 18, 8);
+  const std::string dateRow = shown.Text(15, 30, 26);
+  // Rounding by the hundredths can carry one second past the last reading.
+  for (long long s = before; s <= after + 1; ++s) {
+    std::string expectedTime;
+    std::string expectedDate;
+    ClockTexts(s, expectedTime, expectedDate);
+    const std::string shownDate = dateRow.substr(0, expectedDate.size());
+    const std::string rest = dateRow.substr(expectedDate.size());
+    if (time == expectedTime && shownDate == expectedDate &&
+        rest.find_first_not_of(' ') == std::string::npos)
+      return {};
+  }
+  return "row 7 shows the time \"" + time + "\" and row 15 \"" + dateRow +
+         "\", not a reading of the clock during the run";
 }
 
 std::string DosLines(std::initializer_list<std::string_view> lines) {

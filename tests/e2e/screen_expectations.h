@@ -21,6 +21,9 @@
 namespace nodebell::e2e {
 
 inline constexpr int kAnyColour = -1;
+// A cell whose character is not fixed (the time and date of a run on the
+// real clock).
+inline constexpr char32_t kAnyCharacter = U'\uFFFF';
 
 // The screen's colour numbers as the tests use them.
 inline constexpr int kBlue = 1;
@@ -39,6 +42,10 @@ class ExpectedScreen {
   // The whole painted status screen: frame, version line, date line, banner,
   // time line. `dateLine` is the text after "Today is ", `timeText` HH:MM:SS.
   void StatusScreen(std::string_view dateLine, std::string_view timeText);
+  // The same for a run on the real clock: the time of day (row 7, columns
+  // 18-25) and the date after "Today is " (row 15, columns 39-55) are left
+  // open; CheckClockLines checks them.
+  void StatusScreenOnAnyClock();
   void UsageBlock();
   // The reading line for the configuration-file word as the program got it
   // (upper case); it shows the name with A-Z folded to a-z.
@@ -64,7 +71,15 @@ class ExpectedScreen {
 // Empty when the terminal shows `expected` in every cell (character,
 // foreground, background black, neither blink nor bold); otherwise a list of
 // the differing cells (the first few) and the rows as shown.
-std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& expected);
+// With `colours` false only the characters are compared (plain text read
+// back).
+std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& expected,
+                          bool colours = true);
+
+// Empty when row 7 shows a time of day and row 15 a date line that the
+// clock read between `before` and `after` gives (seconds since the epoch, in
+// the UTC the child runs in); otherwise what the rows show.
+std::string CheckClockLines(const VirtualTerminal& shown, long long before, long long after);
 
 // Lines joined with CR LF after each, as every text file of the program wants.
 std::string DosLines(std::initializer_list<std::string_view> lines);

@@ -23,6 +23,9 @@
 #ifndef NODEBELL_BINARY
 #error "NODEBELL_BINARY must name the nodebell binary under test"
 #endif
+#ifndef NODEBELL_CLOCKED_BINARY
+#define NODEBELL_CLOCKED_BINARY NODEBELL_BINARY
+#endif
 #ifndef NODEBELL_LIBFAKETIME
 #define NODEBELL_LIBFAKETIME ""
 #endif
@@ -67,7 +70,7 @@ struct ExecImage {
   std::string workingDirectory;
 
   explicit ExecImage(const RunOptions& options)
-      : path(NodebellPath()),
+      : path(options.program.empty() ? NodebellPath() : options.program),
         environment(BuildEnvironment(options)),
         workingDirectory(options.workingDirectory.string()) {
     arguments.push_back(path);
@@ -255,6 +258,7 @@ std::string Printable(std::string_view bytes) {
 }  // namespace
 
 std::string NodebellPath() { return NODEBELL_BINARY; }
+std::string ClockedNodebellPath() { return NODEBELL_CLOCKED_BINARY; }
 std::string LibFaketimePath() { return NODEBELL_LIBFAKETIME; }
 
 std::vector<std::string> FakeTimeEnvironment(std::string_view localTime) {
@@ -267,6 +271,12 @@ std::vector<std::string> FakeTimeEnvironment(std::string_view localTime) {
       // A sanitizer build wants its runtime first in the library list.
       "ASAN_OPTIONS=verify_asan_link_order=0",
   };
+}
+
+void FreezeClock(RunOptions& options, std::string_view localTime) {
+  options.program = ClockedNodebellPath();
+  for (std::string& entry : FakeTimeEnvironment(localTime))
+    options.environment.push_back(std::move(entry));
 }
 
 // ---- TempDir ---------------------------------------------------------------

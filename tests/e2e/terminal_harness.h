@@ -52,6 +52,10 @@ inline constexpr int kTerminalColumns = 80;
 
 // The path of the nodebell binary under test.
 std::string NodebellPath();
+// The binary whose clock libfaketime can drive: nodebell itself when it is
+// linked dynamically, else a dynamically linked twin built from the same
+// main and libraries.
+std::string ClockedNodebellPath();
 
 // ---- Files ---------------------------------------------------------------
 
@@ -77,6 +81,8 @@ class TempDir {
 // ---- Running the binary --------------------------------------------------
 
 struct RunOptions {
+  // The binary to run; empty: NodebellPath().
+  std::string program;
   // The arguments after the program name, passed as they are (no shell).
   std::vector<std::string> arguments;
   // The child's working directory; empty keeps the test's own.
@@ -141,7 +147,9 @@ PlainRun RunWithoutTerminal(const RunOptions& options);
 
 // The environment entries that freeze the child's clock at `localTime`,
 // "YYYY-MM-DD hh:mm:ss" (the child's TZ is UTC unless the test sets one).
+// They work on ClockedNodebellPath() only; FreezeClock sets both.
 std::vector<std::string> FakeTimeEnvironment(std::string_view localTime);
+void FreezeClock(RunOptions& options, std::string_view localTime);
 // The libfaketime library found at build time; empty when none was.
 std::string LibFaketimePath();
 

@@ -72,5 +72,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "08:05:10"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// On a terminal larger than 80 x 25 the screen takes the top-left corner and
+// whatever lies outside it stays as it was.
+TEST(EmptyCommandLine, LeavesTheTerminalOutsideTheScreenAlone) {
+  TempDir dir;
+  RunOptions options = OptionsIn(dir, {}, "1994-03-07 14:05:09");
+  options.rows = 30;
+  options.columns = 100;
+  const TerminalRun run = RunInTerminal(options);
+  ExpectOrderlyEnd(run, 0);
+
+  // The same bytes on a terminal that was full of text before the run.
+  VirtualTerminal shown(30, 100);
+  std::string before;
+  for (int row = 1; row <= 30; ++row) before += "\x1B[" + std::to_string(row) + ";1H" + std::string(100, '~');
+  shown.Feed(before);
+  shown.Feed(run.output);
+  ExpectedScreen expected;
+  expected.StatusScreen("March 7,1994", "14:05:09");
+  expected.UsageBlock();
+  EXPECT_EQ(CompareScreen(shown, expected), "");
+  for (int row = 1; row <= 30; ++row) {
+    for (int column = row <= 25 ? 81 : 1; column <= 100; ++column) {
+      ASSERT_EQ(shown.At(row, column).character, U'~') << "row " << row << " column " << column;
+      ASSERT_EQ(shown.At(row, column).foreground, -1) << "row " << row << " column " << column;
+    }
+  }
+  EXPECT_EQ(shown.CursorRow(), 23);
+  EXPECT_EQ(shown.CursorColumn(), 1);
+}
+
 }  // namespace
 }  // namespace nodebell::e2e
