@@ -33,10 +33,10 @@ struct MonthCase {
 
 // The whole month table with the lengths of the date line.
 const std::vector<MonthCase> kMonths = {
-    {1, "January", 23, 24, 53},   {2, "February", 24, 25, 54}, {3, "March", 21, 22, 51},
-    {4, "April", 21, 22, 51},     {5, "May", 19, 20, 49},      {6, "June", 20, 21, 50},
-    {7, "July", 20, 21, 50},      {8, "August", 22, 23, 52},   {9, "September", 25, 26, 55},
-    {10, "October", 23, 24, 53},  {11, "November", 24, 25, 54}, {12, "December", 24, 25, 54},
+    {1, "January", 23, 24, 53},  {2, "February", 24, 25, 54},  {3, "March", 21, 22, 51},
+    {4, "April", 21, 22, 51},    {5, "May", 19, 20, 49},       {6, "June", 20, 21, 50},
+    {7, "July", 20, 21, 50},     {8, "August", 22, 23, 52},    {9, "September", 25, 26, 55},
+    {10, "October", 23, 24, 53}, {11, "November", 24, 25, 54}, {12, "December", 24, 25, 54},
 };
 
 TEST(DateLine, EveryMonthNumberSelectsItsNameAndGivesItsLength) {
@@ -68,7 +68,7 @@ TEST(DateLine, PartsOfTheExamples) {
     const char* line;
   };
   const std::vector<Case> cases = {
-      {"03-07-1994", "Today is March 7,1994"},     {"01-01-2000", "Today is January 1,2000"},
+      {"03-07-1994", "Today is March 7,1994"},      {"01-01-2000", "Today is January 1,2000"},
       {"09-30-1995", "Today is September 30,1995"}, {"05-10-1996", "Today is May 10,1996"},
       {"02-29-1996", "Today is February 29,1996"},  {"10-12-1995", "Today is October 12,1995"},
       {"12-20-2024", "Today is December 20,2024"},  {"06-09-2031", "Today is June 9,2031"},

@@ -17,7 +17,7 @@
 namespace nodebell::testing {
 
 struct ShownCell {
-  std::string glyph;  // UTF-8; empty when nothing was written there
+  std::string glyph;    // UTF-8; empty when nothing was written there
   int foreground = -1;  // IBM colour number 0-15, -1 when none was set
   int background = -1;  // IBM colour number 0-7, -1 when none was set
   bool blink = false;
@@ -72,7 +72,8 @@ class FrameReader {
     std::vector<int> params;
     int value = 0;
     bool any = false;
-    while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';')) {
+    while (j < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';')) {
       if (bytes[j] == ';') {
         params.push_back(any ? value : 0);
         value = 0;

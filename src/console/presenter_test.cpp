@@ -71,7 +71,8 @@ char32_t CodePoint(int byte) {
 
 TEST(Cp437Glyph, EveryByteHasItsCodePage437Glyph) {
   for (int byte = 0; byte < 256; ++byte) {
-    EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(byte)), Utf8(CodePoint(byte))) << "byte " << byte;
+    EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(byte)), Utf8(CodePoint(byte)))
+        << "byte " << byte;
   }
 }
 
@@ -115,7 +116,8 @@ TEST(SgrFor, MapsIbmColoursToAnsiWithTheBackgroundAlwaysExplicit) {
   const int backgroundSgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
   for (int foreground = 0; foreground < 32; ++foreground) {
     for (int background = 0; background < 8; ++background) {
-      const std::vector<int> params = SgrParameters(SgrFor(ColourAttribute(foreground, background)));
+      const std::vector<int> params =
+          SgrParameters(SgrFor(ColourAttribute(foreground, background)));
       std::vector<int> expected = {0};
       if (foreground >= 16) expected.push_back(5);
       expected.push_back(foregroundSgr[foreground % 16]);
@@ -149,8 +151,8 @@ void ExpectShowsModel(const FrameReader& reader, const Screen& screen) {
                         shown.background == ((cell.attribute >> 4) & 0x07) &&
                         shown.blink == ((cell.attribute & 0x80) != 0);
       if (!same && ++differences <= 5) {
-        ADD_FAILURE() << "row " << row << " column " << column << " shows '" << shown.glyph
-                      << "' " << shown.foreground << " on " << shown.background;
+        ADD_FAILURE() << "row " << row << " column " << column << " shows '" << shown.glyph << "' "
+                      << shown.foreground << " on " << shown.background;
       }
     }
   }
@@ -332,7 +334,8 @@ TEST(PlainTextScreen, NulCellsAreBlanksTooAndInsideARowShowAsBlanks) {
 // ---- The console: where frames go ----------------------------------------------
 
 TEST(Console, ShowAndFinishDrawOnTheTerminalWhenThereIsOne) {
-  for (const ScreenRoute route : {ScreenRoute::kStandardOutput, ScreenRoute::kControllingTerminal}) {
+  for (const ScreenRoute route :
+       {ScreenRoute::kStandardOutput, ScreenRoute::kControllingTerminal}) {
     FakeTerminal terminal;
     terminal.route = route;
     FakeProcess process;

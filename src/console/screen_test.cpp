@@ -89,8 +89,8 @@ TEST(ColourAttribute, LaysOutBlinkBackgroundAndForeground) {
 
 struct FitCase {
   const char* name;
-  int column;          // where the cursor stands on row 10
-  std::size_t length;  // bytes printed
+  int column;                 // where the cursor stands on row 10
+  std::size_t length;         // bytes printed
   int firstRow, firstColumn;  // where the first byte lands
   int cursorRow, cursorColumn;
 };
@@ -235,7 +235,9 @@ TEST(Screen, LongTextScrollsAsOftenAsItNeeds) {
 TEST(ScreenControlBytes, BellSoundsAndWritesNothing) {
   Screen screen = LetteredScreen();
   screen.Locate(6, 10);
-  screen.Print("a\x07" "b\x07\x07");
+  screen.Print(
+      "a\x07"
+      "b\x07\x07");
   EXPECT_EQ(RowText(screen, 6).substr(8, 4), "FabF");
   ExpectCursor(screen, 6, 12);
   EXPECT_EQ(screen.PendingBells(), 3);
@@ -276,8 +278,7 @@ TEST_P(TabTest, WritesBlanksUpToTheNextStopAndAtLeastOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TabTest,
-                         ::testing::Values(TabCase{1, 6, 1, 8, 6, 9},
-                                           TabCase{8, 6, 8, 8, 6, 9},
+                         ::testing::Values(TabCase{1, 6, 1, 8, 6, 9}, TabCase{8, 6, 8, 8, 6, 9},
                                            TabCase{9, 6, 9, 16, 6, 17},
                                            TabCase{12, 6, 12, 16, 6, 17},
                                            TabCase{72, 6, 72, 72, 6, 73},
@@ -315,7 +316,9 @@ TEST(ScreenControlBytes, LineFeedAndCarriageReturnEachAdvanceOneLine) {
 TEST(ScreenControlBytes, VerticalTabGoesHomeWithoutWriting) {
   Screen screen = LetteredScreen();
   screen.Locate(6, 10);
-  screen.Print("\x0B" "a");
+  screen.Print(
+      "\x0B"
+      "a");
   EXPECT_EQ(screen.At(1, 1), (Cell{'a', 0x13}));
   EXPECT_EQ(RowText(screen, 6), Filled(6));
   ExpectCursor(screen, 1, 2);
@@ -364,28 +367,27 @@ TEST_P(CursorMoveTest, MovesWithoutWritingOrScrolling) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CursorMoveTest,
-    ::testing::Values(
-        MoveCase{"RightInsideARow", 0x1C, 5, 10, 5, 11},
-        MoveCase{"RightFromColumn80GoesToTheNextRow", 0x1C, 5, 80, 6, 1},
-        MoveCase{"RightFromThePendingWrapCountsAsColumn80", 0x1C, 5, 81, 6, 1},
-        MoveCase{"RightFromRow24Column80DoesNothing", 0x1C, 24, 80, 24, 80},
-        MoveCase{"RightOnRow25", 0x1C, 25, 10, 25, 11},
-        MoveCase{"RightFromRow25Column80DoesNothing", 0x1C, 25, 80, 25, 80},
-        MoveCase{"LeftInsideARow", 0x1D, 5, 10, 5, 9},
-        MoveCase{"LeftFromColumn1GoesToTheRowAbove", 0x1D, 5, 1, 4, 80},
-        MoveCase{"LeftFromRow1Column1DoesNothing", 0x1D, 1, 1, 1, 1},
-        MoveCase{"LeftOnRow25", 0x1D, 25, 10, 25, 9},
-        MoveCase{"LeftFromRow25Column1DoesNothing", 0x1D, 25, 1, 25, 1},
-        MoveCase{"LeftFromThePendingWrap", 0x1D, 5, 81, 5, 79},
-        MoveCase{"UpInsideTheWindow", 0x1E, 5, 10, 4, 10},
-        MoveCase{"UpFromRow24", 0x1E, 24, 10, 23, 10},
-        MoveCase{"UpFromRow1DoesNothing", 0x1E, 1, 10, 1, 10},
-        MoveCase{"UpFromRow25DoesNothing", 0x1E, 25, 10, 25, 10},
-        MoveCase{"UpFromThePendingWrap", 0x1E, 5, 81, 4, 80},
-        MoveCase{"DownInsideTheWindow", 0x1F, 5, 10, 6, 10},
-        MoveCase{"DownFromRow23", 0x1F, 23, 10, 24, 10},
-        MoveCase{"DownFromRow24DoesNothing", 0x1F, 24, 10, 24, 10},
-        MoveCase{"DownFromRow25DoesNothing", 0x1F, 25, 10, 25, 10}),
+    ::testing::Values(MoveCase{"RightInsideARow", 0x1C, 5, 10, 5, 11},
+                      MoveCase{"RightFromColumn80GoesToTheNextRow", 0x1C, 5, 80, 6, 1},
+                      MoveCase{"RightFromThePendingWrapCountsAsColumn80", 0x1C, 5, 81, 6, 1},
+                      MoveCase{"RightFromRow24Column80DoesNothing", 0x1C, 24, 80, 24, 80},
+                      MoveCase{"RightOnRow25", 0x1C, 25, 10, 25, 11},
+                      MoveCase{"RightFromRow25Column80DoesNothing", 0x1C, 25, 80, 25, 80},
+                      MoveCase{"LeftInsideARow", 0x1D, 5, 10, 5, 9},
+                      MoveCase{"LeftFromColumn1GoesToTheRowAbove", 0x1D, 5, 1, 4, 80},
+                      MoveCase{"LeftFromRow1Column1DoesNothing", 0x1D, 1, 1, 1, 1},
+                      MoveCase{"LeftOnRow25", 0x1D, 25, 10, 25, 9},
+                      MoveCase{"LeftFromRow25Column1DoesNothing", 0x1D, 25, 1, 25, 1},
+                      MoveCase{"LeftFromThePendingWrap", 0x1D, 5, 81, 5, 79},
+                      MoveCase{"UpInsideTheWindow", 0x1E, 5, 10, 4, 10},
+                      MoveCase{"UpFromRow24", 0x1E, 24, 10, 23, 10},
+                      MoveCase{"UpFromRow1DoesNothing", 0x1E, 1, 10, 1, 10},
+                      MoveCase{"UpFromRow25DoesNothing", 0x1E, 25, 10, 25, 10},
+                      MoveCase{"UpFromThePendingWrap", 0x1E, 5, 81, 4, 80},
+                      MoveCase{"DownInsideTheWindow", 0x1F, 5, 10, 6, 10},
+                      MoveCase{"DownFromRow23", 0x1F, 23, 10, 24, 10},
+                      MoveCase{"DownFromRow24DoesNothing", 0x1F, 24, 10, 24, 10},
+                      MoveCase{"DownFromRow25DoesNothing", 0x1F, 25, 10, 25, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenControlBytes, UnmovedCursorAtThePendingWrapStaysThere) {
@@ -405,11 +407,17 @@ TEST(ScreenControlBytes, EveryOtherControlByteIsWrittenAsItsGlyph) {
   std::vector<std::uint8_t> glyphBytes;
   for (int byte = 0; byte < 0x20; ++byte) {
     switch (byte) {
-      case 0x07: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
-      case 0x1C: case 0x1D: case 0x1E: case 0x1F:
-        continue;
-      default:
-        glyphBytes.push_back(static_cast<std::uint8_t>(byte));
+      case 0x07:
+      case 0x09:
+      case 0x0A:
+      case 0x0B:
+      case 0x0C:
+      case 0x0D:
+      case 0x1C:
+      case 0x1D:
+      case 0x1E:
+      case 0x1F: continue;
+      default: glyphBytes.push_back(static_cast<std::uint8_t>(byte));
     }
   }
   glyphBytes.push_back(0x7F);
@@ -430,7 +438,9 @@ TEST(ScreenControlBytes, FitTestCountsControlBytesAsBytes) {
   // count, so the text starts on the next row.
   Screen screen;
   screen.Locate(4, 80);
-  screen.Print("\x07" "a");
+  screen.Print(
+      "\x07"
+      "a");
   EXPECT_EQ(screen.At(5, 1).character, 'a');
   EXPECT_EQ(screen.At(4, 80).character, 0x20);
 }

@@ -32,9 +32,8 @@ void ExpectGrid(const Screen& screen, const Grid& expected) {
       const Cell& want = expected[row - 1][column - 1];
       if (got != want && ++differences <= 10) {
         ADD_FAILURE() << "row " << row << " column " << column << ": got byte "
-                      << int(got.character) << " attribute " << int(got.attribute)
-                      << ", want byte " << int(want.character) << " attribute "
-                      << int(want.attribute);
+                      << int(got.character) << " attribute " << int(got.attribute) << ", want byte "
+                      << int(want.character) << " attribute " << int(want.attribute);
       }
     }
   }
@@ -124,10 +123,12 @@ TEST(PaintStatusScreen, ReadsTheClockOnceForTheDateAndOnceForTheTime) {
   PaintStatusScreen(screen, clock);
   EXPECT_EQ(clock.reads, 2);
   std::string dateLine;
-  for (int column = 30; column <= 55; ++column) dateLine.push_back(static_cast<char>(screen.At(15, column).character));
+  for (int column = 30; column <= 55; ++column)
+    dateLine.push_back(static_cast<char>(screen.At(15, column).character));
   EXPECT_EQ(dateLine, "Today is December 31,1999 ");
   std::string time;
-  for (int column = 18; column <= 25; ++column) time.push_back(static_cast<char>(screen.At(7, column).character));
+  for (int column = 18; column <= 25; ++column)
+    time.push_back(static_cast<char>(screen.At(7, column).character));
   EXPECT_EQ(time, "00:00:00");
 }
 
@@ -145,9 +146,9 @@ struct TimeCase {
 
 TEST(TimeText, RoundsTheSecondsByTheHundredthsWithoutWrappingTheHour) {
   const std::vector<TimeCase> cases = {
-      {14, 5, 9, 0, "14:05:09"},   {14, 5, 9, 49, "14:05:09"},  {14, 5, 9, 50, "14:05:10"},
-      {14, 5, 9, 99, "14:05:10"},  {0, 0, 0, 0, "00:00:00"},    {0, 0, 0, 49, "00:00:00"},
-      {9, 8, 59, 50, "09:09:00"},  {10, 59, 59, 50, "11:00:00"}, {10, 59, 59, 49, "10:59:59"},
+      {14, 5, 9, 0, "14:05:09"},    {14, 5, 9, 49, "14:05:09"},   {14, 5, 9, 50, "14:05:10"},
+      {14, 5, 9, 99, "14:05:10"},   {0, 0, 0, 0, "00:00:00"},     {0, 0, 0, 49, "00:00:00"},
+      {9, 8, 59, 50, "09:09:00"},   {10, 59, 59, 50, "11:00:00"}, {10, 59, 59, 49, "10:59:59"},
       {23, 59, 59, 49, "23:59:59"}, {23, 59, 59, 50, "24:00:00"}, {23, 59, 59, 60, "24:00:00"},
       {23, 59, 58, 99, "23:59:59"}, {12, 30, 0, 0, "12:30:00"},
   };
@@ -157,8 +158,8 @@ TEST(TimeText, RoundsTheSecondsByTheHundredthsWithoutWrappingTheHour) {
     reading.minute = c.minute;
     reading.second = c.second;
     reading.hundredths = c.hundredths;
-    EXPECT_EQ(TimeText(reading), c.text) << c.hour << ":" << c.minute << ":" << c.second << "."
-                                         << c.hundredths;
+    EXPECT_EQ(TimeText(reading), c.text)
+        << c.hour << ":" << c.minute << ":" << c.second << "." << c.hundredths;
   }
 }
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -116,7 +116,8 @@ TEST_F(DriverTest, EmptyCommandLineShowsTheUsageBlockAndOpensNothing) {
     EXPECT_EQ(RunOnConsole(arguments), 0);
     const FrameReader screen = FinalFrame();
     ExpectShows(screen, 17, 2, "Usage:");
-    ExpectShows(screen, 22, 2, "  Use this if you want to check it against a list as to toggle your bell");
+    ExpectShows(screen, 22, 2,
+                "  Use this if you want to check it against a list as to toggle your bell");
     EXPECT_EQ(screen.row, 23);
     EXPECT_EQ(screen.column, 1);
     EXPECT_TRUE(host_.files.log.empty());
@@ -217,9 +218,9 @@ TEST_P(DriverFailureTest, ReportsTheErrorAndExitsWithItsNumber) {
   host_.terminal.route = ScreenRoute::kControllingTerminal;  // standard output redirected
   host_.process.stdinConsole = true;
   EXPECT_EQ(RunNodebell(host_.host), c.number);
-  EXPECT_TRUE(std::regex_match(host_.process.standardOutput,
-                               std::regex("\r\n" + c.message + " in module NODEBELL at address " +
-                                          kAddress + "\r\n")))
+  EXPECT_TRUE(std::regex_match(
+      host_.process.standardOutput,
+      std::regex("\r\n" + c.message + " in module NODEBELL at address " + kAddress + "\r\n")))
       << host_.process.standardOutput;
   EXPECT_EQ(host_.process.keyWaits, 0);
   EXPECT_EQ(host_.files.OpenFiles(), 0);
@@ -238,14 +239,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingDropFile", "node1.cfg",
                     [](auto& fs) { fs.files.erase("node1/tribbs.sys"); }, 53, "File not found"},
         FailureCase{"MissingNodeDirectory", "node1.cfg on",
-                    [](auto& fs) {
-                      fs.AddFile("NODE1.CFG", "x\r\nx\r\nnowhere/\r\nNO\r\n");
-                    },
-                    76, "Path not found"},
+                    [](auto& fs) { fs.AddFile("NODE1.CFG", "x\r\nx\r\nnowhere/\r\nNO\r\n"); }, 76,
+                    "Path not found"},
         FailureCase{"DiskFullOnTheNodeFile", "node1.cfg on",
                     [](auto& fs) {
-                      fs.faults.push_back(testing::FileFault{
-                          testing::FileOperation::kWrite, "", std::nullopt, FileError::kDiskFull});
+                      fs.faults.push_back(testing::FileFault{testing::FileOperation::kWrite, "",
+                                                             std::nullopt, FileError::kDiskFull});
                     },
                     61, "Disk full"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -294,7 +293,8 @@ TEST_F(DriverTest, ReportOnTheConsoleStandsBelowTheCursorWithThePromptTwoRowsFur
   // The reading line left the cursor at row 18, column 1.
   ExpectShows(screen, 17, 2, "Reading configuration from node1.cfg");
   const std::string line = RowText(screen, 19, 1, 54);
-  EXPECT_TRUE(std::regex_match(line, std::regex("File not found in module NODEBELL at address " + kAddress)))
+  EXPECT_TRUE(std::regex_match(
+      line, std::regex("File not found in module NODEBELL at address " + kAddress)))
       << line;
   // The rest of row 19 and the whole of row 20 keep what they showed.
   EXPECT_EQ(RowText(screen, 19, 55, 80), std::string(25, ' ') + "\u2551");
@@ -369,15 +369,18 @@ TEST_F(DriverTest, WithoutATerminalTheReportComesBeforeThePlainTextScreen) {
   const std::string& out = host_.process.standardOutput;
   const std::smatch match = [&] {
     std::smatch m;
-    std::regex_search(out, m, std::regex("^\r\nFile not found in module NODEBELL at address " +
-                                         kAddress + "\r\n"));
+    std::regex_search(
+        out, m,
+        std::regex("^\r\nFile not found in module NODEBELL at address " + kAddress + "\r\n"));
     return m;
   }();
   ASSERT_FALSE(match.empty()) << out;
   const std::string screen = out.substr(match.length(0));
   EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25);
   EXPECT_EQ(screen.rfind("\u2554", 0), 0u);
-  EXPECT_NE(screen.find("\u2551Reading configuration from node1.cfg" + std::string(42, ' ') + "\u2551\n"), std::string::npos);
+  EXPECT_NE(
+      screen.find("\u2551Reading configuration from node1.cfg" + std::string(42, ' ') + "\u2551\n"),
+      std::string::npos);
 }
 
 TEST_F(DriverTest, WithoutATerminalEveryOutcomeEndsWithThePlainTextScreen) {
@@ -443,15 +446,16 @@ struct VersionCase {
 TEST(DriverStartUp, OldSystemsEndTheRunBeforeAnythingIsPainted) {
   const std::string tooOld = "\r\nRequires DOS 2.10 or later\r\n";
   const std::vector<VersionCase> cases = {
-      {0, 0, 1, "", false},       {1, 0, 1, "", false},        {1, 99, 1, "", false},
-      {2, 0, 1, tooOld, false}, {2, 9, 1, tooOld, false},  {2, 10, 0, "", true},
-      {2, 11, 0, "", true},       {3, 0, 0, "", true},         {5, 0, 0, "", true},
+      {0, 0, 1, "", false},     {1, 0, 1, "", false},     {1, 99, 1, "", false},
+      {2, 0, 1, tooOld, false}, {2, 9, 1, tooOld, false}, {2, 10, 0, "", true},
+      {2, 11, 0, "", true},     {3, 0, 0, "", true},      {5, 0, 0, "", true},
   };
   for (const VersionCase& c : cases) {
     for (const ScreenRoute route : {ScreenRoute::kStandardOutput, ScreenRoute::kNone}) {
       FakeHost host;
       host.process.version = OsVersion{c.major, c.minor};
-      host.process.stdinConsole = host.process.stdoutConsole = route == ScreenRoute::kStandardOutput;
+      host.process.stdinConsole = host.process.stdoutConsole =
+          route == ScreenRoute::kStandardOutput;
       host.terminal.route = route;
       EXPECT_EQ(RunNodebell(host.host), c.status) << c.major << "." << c.minor;
       if (c.runs) {
@@ -481,7 +485,9 @@ TEST_F(DriverTest, BreakSettingIsSwitchedOffAndRestoredOnEveryPath) {
       {"switch", "node1.cfg on", [](FakeHost&) {}, 0},
       {"list", "node1.cfg", [](FakeHost&) {}, 0},
       {"quiet", "node1.cfg",
-       [](FakeHost& h) { h.files.AddFile("NODE1.CFG", "x\r\nx\r\nnode1/\r\nYES\r\n1400-1500\r\n"); },
+       [](FakeHost& h) {
+         h.files.AddFile("NODE1.CFG", "x\r\nx\r\nnode1/\r\nYES\r\n1400-1500\r\n");
+       },
        0},
       {"fatal", "node1.cfg", [](FakeHost& h) { h.files.files.erase("NODE1.CFG"); }, 53},
       {"fatal with key", "node1.cfg",

@@ -37,8 +37,8 @@ TEST(ErrorMessage, EveryNumberOfTheTableHasItsMessage) {
 }
 
 TEST(ErrorMessage, AnyOtherNumberIsUnprintable) {
-  for (const int number : {-1, 0, 1, 5, 8, 12, 15, 51, 54, 56, 60, 63, 65, 66, 68, 69, 71, 74, 77,
-                           100, 255, 32767}) {
+  for (const int number :
+       {-1, 0, 1, 5, 8, 12, 15, 51, 54, 56, 60, 63, 65, 66, 68, 69, 71, 74, 77, 100, 255, 32767}) {
     EXPECT_EQ(ErrorMessage(number), "Unprintable error") << number;
   }
 }
