@@ -173,16 +173,17 @@ const NumberCase kNumberCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, TextToNumberTest, ::testing::ValuesIn(kNumberCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Random decimal numbers of up to 18 digits, with blanks, tabs, CRs and LFs
-// strewn among them, give exactly what strtod gives for the same number
-// written plainly.
+// Random decimal numbers, with blanks, tabs, CRs and LFs strewn among them,
+// give exactly what strtod gives for the same number written plainly, with
+// digits past the 18th significant one made zeros before the point and
+// dropped after it.
 TEST(TextToNumberRandom, MatchesTheCorrectlyRoundedDouble) {
   std::mt19937 random(1994);
   const char blanks[] = {' ', '\t', '\r', '\n'};
   for (int round = 0; round < 20000; ++round) {
     std::string plain;
     if (random() % 3 == 0) plain.push_back(random() % 2 ? '-' : '+');
-    const int digits = 1 + static_cast<int>(random() % 18);
+    const int digits = 1 + static_cast<int>(random() % 30);
     const int point = static_cast<int>(random() % (digits + 2)) - 1;  // -1: none
     for (int i = 0; i < digits; ++i) {
       if (i == point) plain.push_back('.');
@@ -198,9 +199,23 @@ TEST(TextToNumberRandom, MatchesTheCorrectlyRoundedDouble) {
       while (random() % 5 == 0) text.push_back(blanks[random() % 4]);
       text.push_back(c);
     }
-    std::string forStrtod = plain;
-    for (char& c : forStrtod) {
-      if (c == 'D' || c == 'd') c = 'E';
+    std::string forStrtod;
+    int significant = 0;
+    bool afterPoint = false;
+    bool inExponent = false;
+    for (const char c : plain) {
+      if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+        inExponent = true;
+        forStrtod.push_back('E');
+      } else if (inExponent || c < '0' || c > '9') {
+        afterPoint = afterPoint || c == '.';
+        forStrtod.push_back(c);
+      } else if (significant == 18) {
+        if (!afterPoint) forStrtod.push_back('0');
+      } else {
+        if (significant > 0 || c != '0') ++significant;
+        forStrtod.push_back(c);
+      }
     }
     double got = 0;
     int error = 0;
