@@ -128,7 +128,8 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Opens an existing file with the given access; never creates one.
   virtual OpenResult Open(std::string_view name, FileAccess access) = 0;
-  // Creates the file empty under the name given; fails if it exists.
+  // Creates the file empty under the name given; a file that exists by then
+  // is left as it is and counts as created.
   virtual FileError Create(std::string_view name) = 0;
 };
 
