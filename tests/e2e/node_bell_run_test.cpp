@@ -1,5 +1,7 @@
 // The whole job on real files: switch mode and list mode set the page-bell
 // flag of the node file and report it on the screen.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -171,6 +173,31 @@ INSTANTIATE_TEST_SUITE_P(
                      20,
                      1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The BBS may hold the node file open, and its mode and links must stay: the
+// file is changed where it is, through a symbolic link too, never replaced.
+TEST(NodeFile, IsChangedInPlace) {
+  TempDir dir;
+  dir.Write("node1.cfg", DosLines({"x", "x", "bbs/", "NO"}));
+  const std::string before = NodeBytes(300);
+  const std::filesystem::path real = dir.Write("store/node.dat", before);
+  ASSERT_EQ(chmod(real.c_str(), 0604), 0);
+  std::filesystem::create_hard_link(real, dir.Path() / "store/node.bak");
+  dir.MakeDirectory("bbs");
+  std::filesystem::create_symlink("../store/node.dat", dir.Path() / "bbs/node.dat");
+  struct stat was {};
+  ASSERT_EQ(stat(real.c_str(), &was), 0);
+
+  const TerminalRun run = RunInTerminal(OptionsIn(dir, {"node1.cfg", "on"}));
+  ExpectOrderlyEnd(run, 0);
+  struct stat is {};
+  ASSERT_EQ(stat(real.c_str(), &is), 0);
+  EXPECT_EQ(is.st_ino, was.st_ino);
+  EXPECT_EQ(is.st_mode, was.st_mode);
+  EXPECT_EQ(is.st_nlink, 2u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "bbs/node.dat"));
+  EXPECT_EQ(dir.Read("store/node.bak"), WithPageBell(before, 1));
+}
 
 // ---- Faults of the node bell -------------------------------------------------
 
