@@ -3,15 +3,51 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define NODEBELL_AVX2_MARKS 1
+#endif
 
 #include "run_error.h"
 
 namespace nodebell {
+namespace {
+
+#if NODEBELL_AVX2_MARKS
+// The marks of `words` whole words of 64 bytes, 32 bytes a step, on
+// processors that have AVX2 (found out at run time).
+[[gnu::target("avx2")]] void MarkWholeWordsAvx2(const std::uint8_t* data, std::size_t words,
+                                                std::uint64_t* marks) {
+  const __m256i last = _mm256_set1_epi8(static_cast<char>(ByteSource::kLastControl));
+  for (std::size_t word = 0; word < words; ++word) {
+    const auto* const at = reinterpret_cast<const __m256i*>(data + word * 64);
+    const __m256i low = _mm256_loadu_si256(at);
+    const __m256i high = _mm256_loadu_si256(at + 1);
+    // A byte at or below the last control byte is its own minimum with it.
+    const auto lowBits = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(low, last), low)));
+    const auto highBits = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(high, last), high)));
+    marks[word] = lowBits | static_cast<std::uint64_t>(highBits) << 32;
+  }
+}
+#endif
+
+bool HasWideMarks() {
+#if NODEBELL_AVX2_MARKS
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+}  // namespace
 
 ByteSource::ByteSource(HostFile& file, std::size_t blockSize)
     : file_(file),
       block_(blockSize == 0 ? 1 : blockSize),
-      controls_((block_.size() + 63) / 64 + 1) {}
+      controls_((block_.size() + 63) / 64 + 1),
+      wideMarks_(HasWideMarks()) {}
 
 bool ByteSource::Refill() {
   const IoResult result = file_.Read(block_);
@@ -29,6 +65,12 @@ bool ByteSource::Refill() {
 void ByteSource::MarkControls() {
   const std::uint8_t* const data = block_.data();
   std::size_t word = 0;
+#if NODEBELL_AVX2_MARKS
+  if (wideMarks_) {
+    word = count_ / 64;
+    MarkWholeWordsAvx2(data, word, controls_.data());
+  }
+#endif
 #if defined(__SSE2__)
   // A byte at or below the last control byte is its own minimum with it.
   const __m128i last = _mm_set1_epi8(static_cast<char>(kLastControl));

@@ -93,6 +93,7 @@ class ByteSource {
   std::size_t count_ = 0;
   std::size_t position_ = 0;
   bool moreData_ = true;
+  bool wideMarks_;  // the processor marks 32 bytes a step
 };
 
 }  // namespace nodebell

@@ -1,7 +1,5 @@
 #include "node/caller_list.h"
 
-#include <algorithm>
-
 #include "config/file_channels.h"
 #include "config/text_reader.h"
 #include "console/status_screen.h"
@@ -36,16 +34,13 @@ Text NormaliseName(std::string_view name) { return UpperCased(TrimSpaces(name));
 std::int16_t MatchCallerList(FileChannels& channels, const CallerNames& names) {
   const Text callerName = NormaliseName(names.callerName);
   const Text secondName = NormaliseName(names.secondName);
-  // Trimming only shortens: an entry shorter than both names cannot match.
-  const std::size_t shortest = std::min(callerName.size(), secondName.size());
   std::int16_t found = 0;
   Text spill;
   do {
-    const std::string_view entry = ReadTextLineView(channels, kCallerListChannel, spill);
-    if (entry.size() >= shortest) {
-      const std::string_view trimmed = TrimSpaces(entry);
-      if (EqualsNormalised(trimmed, callerName) || EqualsNormalised(trimmed, secondName)) found = 1;
-    }
+    std::string_view entry = ReadTextLineView(channels, kCallerListChannel, spill);
+    // Most entries have no spaces at their ends and need no trimming.
+    if (!entry.empty() && (entry.front() == ' ' || entry.back() == ' ')) entry = TrimSpaces(entry);
+    if (EqualsNormalised(entry, callerName) || EqualsNormalised(entry, secondName)) found = 1;
   } while (!AtEndOfFile(channels, kCallerListChannel));
   return found;
 }
