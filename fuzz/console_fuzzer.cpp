@@ -28,7 +28,8 @@ using Row = std::array<Cell, kScreenColumns>;
 
 Row RowOf(const Screen& screen, int row) {
   Row cells;
-  for (int column = 1; column <= kScreenColumns; ++column) cells[column - 1] = screen.At(row, column);
+  for (int column = 1; column <= kScreenColumns; ++column)
+    cells[column - 1] = screen.At(row, column);
   return cells;
 }
 
@@ -44,9 +45,8 @@ void CheckRow25(const Row& before, const Screen& screen, bool startedOnRow25,
     const Cell& now = screen.At(kScreenRows, column);
     if (now == before[column - 1]) continue;
     FUZZ_CHECK(startedOnRow25, "row 25 changed by a print that started off it");
-    const bool fromText =
-        text.find(static_cast<char>(now.character)) != std::string_view::npos ||
-        (now.character == 0x20 && text.find('\t') != std::string_view::npos);
+    const bool fromText = text.find(static_cast<char>(now.character)) != std::string_view::npos ||
+                          (now.character == 0x20 && text.find('\t') != std::string_view::npos);
     FUZZ_CHECK(fromText && now.attribute == screen.CurrentAttribute(),
                "a cell of row 25 changed that the text did not write");
   }

@@ -7,9 +7,9 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "console/presenter.h"
 #include "console/screen.h"
@@ -155,8 +155,8 @@ class TerminalReader {
   bool Glyph(std::string_view bytes, std::size_t& i, TerminalPicture& picture, std::string& why) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    const auto found = length <= bytes.size() - i ? glyphs_.find(Packed(bytes.substr(i, length)))
-                                                  : glyphs_.end();
+    const auto found =
+        length <= bytes.size() - i ? glyphs_.find(Packed(bytes.substr(i, length))) : glyphs_.end();
     if (found == glyphs_.end()) {
       why = "a byte sequence that is no code-page-437 glyph at byte " + std::to_string(i);
       return false;
@@ -171,7 +171,8 @@ class TerminalReader {
     }
     TerminalCell& cell = picture.cells[picture.row - 1][picture.column - 1];
     cell.character = found->second;
-    cell.attribute = static_cast<std::uint8_t>((blink_ ? 0x80 : 0) | (background_ << 4) | foreground_);
+    cell.attribute =
+        static_cast<std::uint8_t>((blink_ ? 0x80 : 0) | (background_ << 4) | foreground_);
     ++picture.column;
     i += length;
     return true;
@@ -201,7 +202,8 @@ inline bool GlyphsAreInert() {
     const auto lead = static_cast<unsigned char>(glyph[0]);
     std::uint32_t code = lead;
     if (glyph.size() == 2) code = ((lead & 0x1Fu) << 6) | (glyph[1] & 0x3Fu);
-    if (glyph.size() == 3) code = ((lead & 0x0Fu) << 12) | ((glyph[1] & 0x3Fu) << 6) | (glyph[2] & 0x3Fu);
+    if (glyph.size() == 3)
+      code = ((lead & 0x0Fu) << 12) | ((glyph[1] & 0x3Fu) << 6) | (glyph[2] & 0x3Fu);
     if (code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F)) return false;
   }
   return true;
@@ -221,7 +223,8 @@ inline bool ShowsModel(const TerminalPicture& picture, const Screen& screen, std
       }
     }
   }
-  const int column = screen.CursorColumn() > kScreenColumns ? kScreenColumns : screen.CursorColumn();
+  const int column =
+      screen.CursorColumn() > kScreenColumns ? kScreenColumns : screen.CursorColumn();
   if (picture.row != screen.CursorRow() || picture.column != column) {
     why = "the cursor is not where the model has it";
     return false;

@@ -180,7 +180,8 @@ bool LineMatchesSpan(const Text& line, std::string_view span) {
 
 // Runs one operation on both readers and checks what holds for it; nothing
 // once the run would have ended with an error.
-std::optional<Outcome> Step(FileChannels& channels, ByteWiseReader& model, std::string_view file, Op op) {
+std::optional<Outcome> Step(FileChannels& channels, ByteWiseReader& model, std::string_view file,
+                            Op op) {
   const std::size_t start = model.position();
   const Outcome expected = model.Run(op);
   const Outcome actual = RunReal(channels, op);

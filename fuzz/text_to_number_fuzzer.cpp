@@ -119,7 +119,8 @@ std::optional<Result> ReadAmpersand(std::string_view text) {
 
 std::optional<Result> ReadIndependently(std::string_view text) {
   std::size_t start = 0;
-  while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) {
+  while (start < text.size() &&
+         (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) {
     ++start;
   }
   if (start < text.size() && text[start] == '&') return ReadAmpersand(text.substr(start));

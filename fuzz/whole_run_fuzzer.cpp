@@ -57,12 +57,19 @@ std::vector<std::string_view> Split(std::string_view input) {
 
 bool IsListedError(int status) {
   switch (status) {
-    case kOverflow: case kTypeMismatch: case kOutOfStringSpace: case kBadFileNameOrNumber:
-    case kFileNotFound: case kDiskFull: case kInputPastEndOfFile: case kBadFileName:
-    case kTooManyFiles: case kPermissionDenied: case kPathFileAccessError: case kPathNotFound:
-      return true;
-    default:
-      return false;
+    case kOverflow:
+    case kTypeMismatch:
+    case kOutOfStringSpace:
+    case kBadFileNameOrNumber:
+    case kFileNotFound:
+    case kDiskFull:
+    case kInputPastEndOfFile:
+    case kBadFileName:
+    case kTooManyFiles:
+    case kPermissionDenied:
+    case kPathFileAccessError:
+    case kPathNotFound: return true;
+    default: return false;
   }
 }
 
@@ -75,7 +82,8 @@ bool Logged(const FakeHost& fake, std::string_view prefix) {
 
 // Every byte of the node file after the run is the byte before, a flag byte,
 // or a zero that grows a short file; the file never shrinks.
-void CheckNodeFile(const std::vector<std::uint8_t>* before, const std::vector<std::uint8_t>* after) {
+void CheckNodeFile(const std::vector<std::uint8_t>* before,
+                   const std::vector<std::uint8_t>* after) {
   if (!after) {
     FUZZ_CHECK(!before, "the node file was removed");
     return;
@@ -112,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Split(std::string_view(reinterpret_cast<const char*>(data), size));
   const auto part = [&](std::size_t n) { return n < parts.size() ? parts[n] : std::string_view(); };
   const std::string_view flags = part(0);
-  const auto flag = [&](std::size_t n) -> unsigned { return n < flags.size() ? static_cast<unsigned char>(flags[n]) : 0; };
+  const auto flag = [&](std::size_t n) -> unsigned {
+    return n < flags.size() ? static_cast<unsigned char>(flags[n]) : 0;
+  };
 
   FakeHost fake;
   const auto route = static_cast<ScreenRoute>(flag(0) % 3);
@@ -156,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::string_view(path).ends_with("node.dat")) {
       CheckNodeFile(before, &contents);
     } else {
-      FUZZ_CHECK(before && *before == contents, "a file other than the node file was changed or made");
+      FUZZ_CHECK(before && *before == contents,
+                 "a file other than the node file was changed or made");
     }
   }
   for (const auto& [path, contents] : filesBefore) {
@@ -165,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bool nodeWritten = false;
   for (const std::string& entry : fake.files.log) {
-    nodeWritten = nodeWritten || (entry.starts_with("write ") && entry.find("node.dat ") != std::string::npos);
+    nodeWritten = nodeWritten ||
+                  (entry.starts_with("write ") && entry.find("node.dat ") != std::string::npos);
   }
   if (status == 0) {
     const bool usage = fake.files.log.empty();
@@ -184,8 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What standard output received.
   std::string_view out = fake.process.standardOutput;
   if (status != 0 && route != ScreenRoute::kStandardOutput) {
-    const std::string report = "\r\n" + std::string(ErrorMessage(status)) +
-                               " in module NODEBELL at address ";
+    const std::string report =
+        "\r\n" + std::string(ErrorMessage(status)) + " in module NODEBELL at address ";
     FUZZ_CHECK(out.starts_with(report), "no report line for the failure");
     out.remove_prefix(report.size() + 9);  // the address, XXXX:XXXX
     FUZZ_CHECK(out.starts_with("\r\n"), "the report line is not ended");

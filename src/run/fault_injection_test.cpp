@@ -48,47 +48,47 @@ const std::vector<FailureClass> kClasses = {
 // refused (75) or another program holds it (70); a failing read is 75, or 70
 // for a sharing conflict.
 const std::map<FileError, int> kTextOpen = {
-    {FileError::kPathNotFound, 76},     {FileError::kFileNotFound, 53},
-    {FileError::kAccessDenied, 75},     {FileError::kSharingViolation, 70},
-    {FileError::kDirectoryFull, 53},    {FileError::kDiskFull, 53},
-    {FileError::kNoFreeHandle, 53},     {FileError::kOther, 53},
+    {FileError::kPathNotFound, 76},  {FileError::kFileNotFound, 53},
+    {FileError::kAccessDenied, 75},  {FileError::kSharingViolation, 70},
+    {FileError::kDirectoryFull, 53}, {FileError::kDiskFull, 53},
+    {FileError::kNoFreeHandle, 53},  {FileError::kOther, 53},
 };
 const std::map<FileError, int> kRead = {
-    {FileError::kPathNotFound, 75},     {FileError::kFileNotFound, 75},
-    {FileError::kAccessDenied, 75},     {FileError::kSharingViolation, 70},
-    {FileError::kDirectoryFull, 75},    {FileError::kDiskFull, 75},
-    {FileError::kNoFreeHandle, 75},     {FileError::kOther, 75},
+    {FileError::kPathNotFound, 75},  {FileError::kFileNotFound, 75},
+    {FileError::kAccessDenied, 75},  {FileError::kSharingViolation, 70},
+    {FileError::kDirectoryFull, 75}, {FileError::kDiskFull, 75},
+    {FileError::kNoFreeHandle, 75},  {FileError::kOther, 75},
 };
 // The node file refused on every access: 76 for a missing directory, 70 for
 // a sharing conflict, 75 for everything else (a missing file is created, and
 // the open after that is refused again).
 const std::map<FileError, int> kNodeOpen = {
-    {FileError::kPathNotFound, 76},     {FileError::kFileNotFound, 75},
-    {FileError::kAccessDenied, 75},     {FileError::kSharingViolation, 70},
-    {FileError::kDirectoryFull, 75},    {FileError::kDiskFull, 75},
-    {FileError::kNoFreeHandle, 75},     {FileError::kOther, 75},
+    {FileError::kPathNotFound, 76},  {FileError::kFileNotFound, 75},
+    {FileError::kAccessDenied, 75},  {FileError::kSharingViolation, 70},
+    {FileError::kDirectoryFull, 75}, {FileError::kDiskFull, 75},
+    {FileError::kNoFreeHandle, 75},  {FileError::kOther, 75},
 };
 // The node file missing and not to be made: 67 when the directory has no
 // room for another entry.
 const std::map<FileError, int> kNodeCreate = {
-    {FileError::kPathNotFound, 76},     {FileError::kFileNotFound, 75},
-    {FileError::kAccessDenied, 75},     {FileError::kSharingViolation, 75},
-    {FileError::kDirectoryFull, 67},    {FileError::kDiskFull, 75},
-    {FileError::kNoFreeHandle, 75},     {FileError::kOther, 75},
+    {FileError::kPathNotFound, 76},  {FileError::kFileNotFound, 75},
+    {FileError::kAccessDenied, 75},  {FileError::kSharingViolation, 75},
+    {FileError::kDirectoryFull, 67}, {FileError::kDiskFull, 75},
+    {FileError::kNoFreeHandle, 75},  {FileError::kOther, 75},
 };
 // A failing write or close may have lost data: 61 when the disk is full.
 const std::map<FileError, int> kWriteOrClose = {
-    {FileError::kPathNotFound, 75},     {FileError::kFileNotFound, 75},
-    {FileError::kAccessDenied, 75},     {FileError::kSharingViolation, 70},
-    {FileError::kDirectoryFull, 75},    {FileError::kDiskFull, 61},
-    {FileError::kNoFreeHandle, 75},     {FileError::kOther, 75},
+    {FileError::kPathNotFound, 75},  {FileError::kFileNotFound, 75},
+    {FileError::kAccessDenied, 75},  {FileError::kSharingViolation, 70},
+    {FileError::kDirectoryFull, 75}, {FileError::kDiskFull, 61},
+    {FileError::kNoFreeHandle, 75},  {FileError::kOther, 75},
 };
 // A close only loses data when it closes what was written.
 const std::map<FileError, int> kNodeClose = {
-    {FileError::kPathNotFound, 75},     {FileError::kFileNotFound, 75},
-    {FileError::kAccessDenied, 75},     {FileError::kSharingViolation, 75},
-    {FileError::kDirectoryFull, 75},    {FileError::kDiskFull, 61},
-    {FileError::kNoFreeHandle, 75},     {FileError::kOther, 75},
+    {FileError::kPathNotFound, 75},  {FileError::kFileNotFound, 75},
+    {FileError::kAccessDenied, 75},  {FileError::kSharingViolation, 75},
+    {FileError::kDirectoryFull, 75}, {FileError::kDiskFull, 61},
+    {FileError::kNoFreeHandle, 75},  {FileError::kOther, 75},
 };
 
 // How far the run got, by what the screen shows.
@@ -127,14 +127,14 @@ std::vector<FaultCase> AllCases() {
   std::vector<FaultCase> cases;
   const auto add = [&](Mode mode, std::string what, FileFault fault, int status, bool unchanged,
                        Reached reached, bool nodeMissing = false) {
-    cases.push_back({std::string(ModeName(mode)) + what, mode, fault, status, unchanged, reached,
-                     nodeMissing});
+    cases.push_back(
+        {std::string(ModeName(mode)) + what, mode, fault, status, unchanged, reached, nodeMissing});
   };
 
   // The usage text touches no file, so no failure can reach it.
-  for (const FileOperation operation : {FileOperation::kOpen, FileOperation::kCreate,
-                                        FileOperation::kRead, FileOperation::kWrite,
-                                        FileOperation::kClose}) {
+  for (const FileOperation operation :
+       {FileOperation::kOpen, FileOperation::kCreate, FileOperation::kRead, FileOperation::kWrite,
+        FileOperation::kClose}) {
     add(Mode::kUsage, "Operation" + std::to_string(static_cast<int>(operation)),
         Fault(operation, "", FileError::kOther, false), 0, true, Reached::kConfiguration);
   }
@@ -174,18 +174,19 @@ std::vector<FaultCase> AllCases() {
     add(mode, "ConfigCloseFails", Fault(FileOperation::kClose, kConfig, FileError::kOther), 0,
         false, result);
     if (mode == Mode::kList) {
-      add(mode, "ListCloseFails", Fault(FileOperation::kClose, kList, FileError::kOther), 0,
-          false, result);
-      add(mode, "DropCloseFails", Fault(FileOperation::kClose, kDrop, FileError::kOther), 0,
-          false, result);
+      add(mode, "ListCloseFails", Fault(FileOperation::kClose, kList, FileError::kOther), 0, false,
+          result);
+      add(mode, "DropCloseFails", Fault(FileOperation::kClose, kDrop, FileError::kOther), 0, false,
+          result);
     }
     // Reading and writing refused once, writing alone allowed: the read
     // that needs the missing access fails.
     for (const FileError error : {FileError::kAccessDenied, FileError::kSharingViolation}) {
       FileFault once = Fault(FileOperation::kOpen, kNode, error);
       once.access = FileAccess::kReadWrite;
-      add(mode, std::string("NodeReadWriteRefusedOnce") +
-                    (error == FileError::kAccessDenied ? "AccessRefused" : "SharingConflict"),
+      add(mode,
+          std::string("NodeReadWriteRefusedOnce") +
+              (error == FileError::kAccessDenied ? "AccessRefused" : "SharingConflict"),
           once, 75, true, result);
     }
     // A short write: fewer bytes stored than asked, with no error.
@@ -225,7 +226,9 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {
     host_.files.AddFile(kDrop, DropFile());
     host_.files.AddFile(kList, "someone\r\n  john smith \r\nsomeone else\r\n");
     if (!c.nodeMissing) host_.files.AddFile(kNode, NodeRecordBytes());
-    host_.process.arguments = c.mode == Mode::kUsage ? "" : c.mode == Mode::kSwitch ? "n.cfg on" : "n.cfg";
+    host_.process.arguments = c.mode == Mode::kUsage    ? ""
+                              : c.mode == Mode::kSwitch ? "n.cfg on"
+                                                        : "n.cfg";
     host_.terminal.route = ScreenRoute::kNone;  // the final screen comes as text on standard output
     host_.files.faults.push_back(c.fault);
   }
@@ -241,15 +244,16 @@ TEST_P(FaultInjectionTest, EndsWithTheErrorNumberAndLeavesTheNodeFileAlone) {
 
   const std::string& out = host_.process.standardOutput;
   if (c.status != 0) {
-    const std::string report = "\r\n" + std::string(ErrorMessage(c.status)) +
-                               " in module NODEBELL at address ";
+    const std::string report =
+        "\r\n" + std::string(ErrorMessage(c.status)) + " in module NODEBELL at address ";
     EXPECT_EQ(out.substr(0, report.size()), report) << out;
   } else {
     EXPECT_EQ(out.substr(0, 2), "\xE2\x95") << "no report, the screen first";
   }
 
   const bool reading = out.find("Reading configuration from n.cfg") != std::string::npos;
-  const bool switchLine = out.find("Toggling Page Bell ON in the file node\\node.dat") != std::string::npos;
+  const bool switchLine =
+      out.find("Toggling Page Bell ON in the file node\\node.dat") != std::string::npos;
   const bool found = out.find("John Smith has been found in the ringlist.txt") != std::string::npos;
   switch (c.mode) {
     case Mode::kUsage:
