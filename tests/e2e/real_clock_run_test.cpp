@@ -147,5 +147,19 @@ INSTANTIATE_TEST_SUITE_P(
                     WithPageBell(NodeBytes(256), 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The clock is read as local time in the host's time zone: here one that
+// runs 5 hours 30 minutes ahead of UTC (a POSIX TZ text, which needs no zone
+// files).
+TEST(RealClock, ShowsTheLocalTimeOfTheTimeZone) {
+  TempDir dir;
+  RunOptions options = RealClockOptionsIn(dir, {});
+  options.environment = {"TZ=XYZ-05:30"};
+  const long long before = Now();
+  const TerminalRun run = RunInTerminal(options);
+  const long long after = Now();
+  ExpectOrderlyEnd(run, 0);
+  EXPECT_EQ(CheckClockLines(*run.screen, before, after, 5 * 3600 + 30 * 60), "");
+}
+
 }  // namespace
 }  // namespace nodebell::e2e

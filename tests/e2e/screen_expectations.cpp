@@ -180,14 +180,15 @@ void ClockTexts(long long seconds, std::string& time, std::string& date) {
 
 }  // namespace
 
-std::string CheckClockLines(const VirtualTerminal& shown, long long before, long long after) {
+std::string CheckClockLines(const VirtualTerminal& shown, long long before, long long after,
+                            long long offset) {
   const std::string time = shown.Text(7, 18, 8);
   const std::string dateRow = shown.Text(15, 30, 26);
   // Rounding by the hundredths can carry one second past the last reading.
   for (long long s = before; s <= after + 1; ++s) {
     std::string expectedTime;
     std::string expectedDate;
-    ClockTexts(s, expectedTime, expectedDate);
+    ClockTexts(s + offset, expectedTime, expectedDate);
     const std::string shownDate = dateRow.substr(0, expectedDate.size());
     const std::string rest = dateRow.substr(expectedDate.size());
     if (time == expectedTime && shownDate == expectedDate &&

@@ -79,7 +79,9 @@ std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& ex
 // Empty when row 7 shows a time of day and row 15 a date line that the
 // clock read between `before` and `after` gives (seconds since the epoch, in
 // the UTC the child runs in); otherwise what the rows show.
-std::string CheckClockLines(const VirtualTerminal& shown, long long before, long long after);
+// `offset` is the local time's lead over UTC, in seconds.
+std::string CheckClockLines(const VirtualTerminal& shown, long long before, long long after,
+                            long long offset = 0);
 
 // Lines joined with CR LF after each, as every text file of the program wants.
 std::string DosLines(std::initializer_list<std::string_view> lines);
