@@ -1,9 +1,8 @@
 // Runs that read a configuration file: every fault in it ends the run with
 // its error number after the reading line, and quiet hours stop list mode
 // before anything else is opened.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -57,8 +56,8 @@ const std::string kNodeLines = DosLines({"x", "x", "node1/", "NO"});
 INSTANTIATE_TEST_SUITE_P(
     Faults, ConfigurationError,
     ::testing::Values(
-        ConfigurationErrorCase{"MissingFile", {"node1.cfg"}, {}, {}, "NODE1.CFG", 53,
-                               "File not found"},
+        ConfigurationErrorCase{
+            "MissingFile", {"node1.cfg"}, {}, {}, "NODE1.CFG", 53, "File not found"},
         ConfigurationErrorCase{"ThreeLines",
                                {"node1.cfg"},
                                {{"node1.cfg", DosLines({"x", "x", "node1/"})}},
@@ -89,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "NODE*.CFG",
                                64,
                                "Bad file name"},
-        ConfigurationErrorCase{"TabOnlyCommandLine", {"\t"}, {}, {}, "", 52,
-                               "Bad file name or number"},
+        ConfigurationErrorCase{
+            "TabOnlyCommandLine", {"\t"}, {}, {}, "", 52, "Bad file name or number"},
         ConfigurationErrorCase{"MissingDirectoryInName",
                                {"nodir/node1.cfg"},
                                {{"node1.cfg", kNodeLines}},
@@ -105,7 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "NODIR\\NODE1.CFG",
                                76,
                                "Path not found"},
-        ConfigurationErrorCase{"DirectoryAsConfigFile", {"node1"}, {}, {"node1"}, "NODE1", 75,
+        ConfigurationErrorCase{"DirectoryAsConfigFile",
+                               {"node1"},
+                               {},
+                               {"node1"},
+                               "NODE1",
+                               75,
                                "Path/File access error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -170,13 +174,16 @@ TEST_P(QuietHoursStop, OpensNothingAfterTheConfigurationFile) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, QuietHoursStop,
     ::testing::Values(
-        QuietHoursCase{"AcrossMidnightLate", "2026-12-23 23:30:00", "23:30:00", "yes",
-                       {"2200-0700"}},
-        QuietHoursCase{"AcrossMidnightEarly", "2026-12-23 06:59:00", "06:59:00", "YES",
-                       {"2200-0700"}},
-        QuietHoursCase{"StartBelongsToTheWindow", "2026-12-23 08:00:00", "08:00:00", "Yes",
-                       {"0800-1700"}},
-        QuietHoursCase{"LastDecidingLineWins", "2026-12-23 14:00:00", "14:00:00", "yes",
+        QuietHoursCase{
+            "AcrossMidnightLate", "2026-12-23 23:30:00", "23:30:00", "yes", {"2200-0700"}},
+        QuietHoursCase{
+            "AcrossMidnightEarly", "2026-12-23 06:59:00", "06:59:00", "YES", {"2200-0700"}},
+        QuietHoursCase{
+            "StartBelongsToTheWindow", "2026-12-23 08:00:00", "08:00:00", "Yes", {"0800-1700"}},
+        QuietHoursCase{"LastDecidingLineWins",
+                       "2026-12-23 14:00:00",
+                       "14:00:00",
+                       "yes",
                        {"0800-1200", "1300-1700", "0000-0000"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -220,12 +227,15 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, QuietHoursPass,
     ::testing::Values(
         NoStopCase{"OutsideTheWindow", "2026-12-23 14:00:00", "14:00:00", "YES", {"2200-0700"}},
-        NoStopCase{"EndIsOutsideTheWindow", "2026-12-23 07:00:00", "07:00:00", "YES",
-                   {"2200-0700"}},
-        NoStopCase{"EarlierLineOverruled", "2026-12-23 10:00:00", "10:00:00", "YES",
+        NoStopCase{
+            "EndIsOutsideTheWindow", "2026-12-23 07:00:00", "07:00:00", "YES", {"2200-0700"}},
+        NoStopCase{"EarlierLineOverruled",
+                   "2026-12-23 10:00:00",
+                   "10:00:00",
+                   "YES",
                    {"0800-1200", "1300-1700"}},
-        NoStopCase{"SwitchWithTrailingBlank", "2026-12-23 23:30:00", "23:30:00", "YES ",
-                   {"2200-0700"}},
+        NoStopCase{
+            "SwitchWithTrailingBlank", "2026-12-23 23:30:00", "23:30:00", "YES ", {"2200-0700"}},
         NoStopCase{"SwitchOff", "2026-12-23 23:30:00", "23:30:00", "NO", {"2200-0700"}},
         NoStopCase{"NoWindowLines", "2026-12-23 23:30:00", "23:30:00", "YES", {}}),
     [](const auto& info) { return std::string(info.param.name); });

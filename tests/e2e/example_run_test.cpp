@@ -20,7 +20,8 @@ std::string LineOf(const std::string& text, int number) {
   const std::string lines = FirstLines(text, number);
   const std::string previous = FirstLines(text, number - 1);
   std::string line = lines.substr(previous.size());
-  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.resize(line.size() - 2);
+  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+    line.resize(line.size() - 2);
   return line;
 }
 

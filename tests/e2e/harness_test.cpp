@@ -1,9 +1,8 @@
 // The harness's own checks, held to the faults they exist to catch.
-#include "terminal_harness.h"
+#include <gtest/gtest.h>
 
 #include "screen_expectations.h"
-
-#include <gtest/gtest.h>
+#include "terminal_harness.h"
 
 namespace nodebell::e2e {
 namespace {
@@ -34,22 +33,19 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         AlphabetCase{"EraseDisplay", "\x1B[2J", true},
         AlphabetCase{"BrightColours", "\x1B[0;97;40m\x1B[90m", true},
-        AlphabetCase{"Bold", "\x1B[1;34m", false},
-        AlphabetCase{"Underline", "\x1B[4m", false},
+        AlphabetCase{"Bold", "\x1B[1;34m", false}, AlphabetCase{"Underline", "\x1B[4m", false},
         AlphabetCase{"Colour256", "\x1B[38;5;12m", false},
-        AlphabetCase{"EraseLine", "\x1B[K", false},
-        AlphabetCase{"EraseBelow", "\x1B[J", false},
+        AlphabetCase{"EraseLine", "\x1B[K", false}, AlphabetCase{"EraseBelow", "\x1B[J", false},
         AlphabetCase{"Title", "\x1B]0;owned\x07", false},
         AlphabetCase{"AlternateScreen", "\x1B[?1049h", false},
-        AlphabetCase{"LoneEscape", "\x1B", false},
-        AlphabetCase{"Charset", "\x1B(0", false},
-        AlphabetCase{"CarriageReturn", "ab\rc", false},
-        AlphabetCase{"LineFeed", "ab\nc", false},
-        AlphabetCase{"Tab", "a\tb", false},
-        AlphabetCase{"Backspace", "a\bb", false},
-        AlphabetCase{"Nul", std::string("a\0b", 3), false},
-        AlphabetCase{"Delete", "a\x7F", false},
-        AlphabetCase{"C1Csi", "\xC2\x9B" "2J", false},
+        AlphabetCase{"LoneEscape", "\x1B", false}, AlphabetCase{"Charset", "\x1B(0", false},
+        AlphabetCase{"CarriageReturn", "ab\rc", false}, AlphabetCase{"LineFeed", "ab\nc", false},
+        AlphabetCase{"Tab", "a\tb", false}, AlphabetCase{"Backspace", "a\bb", false},
+        AlphabetCase{"Nul", std::string("a\0b", 3), false}, AlphabetCase{"Delete", "a\x7F", false},
+        AlphabetCase{"C1Csi",
+                     "\xC2\x9B"
+                     "2J",
+                     false},
         AlphabetCase{"RawHighByte", "\x9B", false},
         AlphabetCase{"TruncatedUtf8", "\xE2\x95", false},
         AlphabetCase{"OverlongUtf8", "\xC0\x80", false},

@@ -28,7 +28,7 @@ struct RealRunCase {
   std::string row17;  // from column 2 in light cyan; empty: frame
   std::string row18;
   std::string row19;
-  const char* report;  // the fatal-error message on row 19, or nullptr
+  const char* report;     // the fatal-error message on row 19, or nullptr
   std::string nodeAfter;  // node1/node.dat after the run, or empty
 };
 
@@ -117,34 +117,40 @@ TEST_P(RealClock, RunsWithoutTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, RealClock,
-    ::testing::Values(
-        RealRunCase{"Usage", {}, {}, 0, true, "", "", "", nullptr, ""},
-        RealRunCase{"MissingConfiguration", {"node1.cfg"}, {}, 53, false,
-                    "Reading configuration from node1.cfg" + std::string(18, ' '), "", "",
-                    "File not found", ""},
-        RealRunCase{"SwitchOn",
-                    {"node1.cfg", "on"},
-                    {{"node1.cfg", kConfig}, {"node1/node.dat", NodeBytes(300)}},
-                    0,
-                    false,
-                    "Reading configuration from node1.cfg" + std::string(18, ' '),
-                    "Toggling Page Bell ON in the file node1/node.dat",
-                    "",
-                    nullptr,
-                    WithPageBell(NodeBytes(300), 1)},
-        RealRunCase{"ListFound",
-                    {"node1.cfg"},
-                    {{"node1.cfg", kConfig},
-                     {"ringlist.txt", DosLines({"nobody", " JOHN SMITH"})},
-                     {"node1/tribbs.sys", DropFile("John Smith", "")},
-                     {"node1/node.dat", NodeBytes(256)}},
-                    0,
-                    false,
-                    "Reading configuration from node1.cfg" + std::string(18, ' '),
-                    "John Smith has been found in the ringlist.txt ",
-                    "and the bell has been turned ON",
-                    nullptr,
-                    WithPageBell(NodeBytes(256), 1)}),
+    ::testing::Values(RealRunCase{"Usage", {}, {}, 0, true, "", "", "", nullptr, ""},
+                      RealRunCase{"MissingConfiguration",
+                                  {"node1.cfg"},
+                                  {},
+                                  53,
+                                  false,
+                                  "Reading configuration from node1.cfg" + std::string(18, ' '),
+                                  "",
+                                  "",
+                                  "File not found",
+                                  ""},
+                      RealRunCase{"SwitchOn",
+                                  {"node1.cfg", "on"},
+                                  {{"node1.cfg", kConfig}, {"node1/node.dat", NodeBytes(300)}},
+                                  0,
+                                  false,
+                                  "Reading configuration from node1.cfg" + std::string(18, ' '),
+                                  "Toggling Page Bell ON in the file node1/node.dat",
+                                  "",
+                                  nullptr,
+                                  WithPageBell(NodeBytes(300), 1)},
+                      RealRunCase{"ListFound",
+                                  {"node1.cfg"},
+                                  {{"node1.cfg", kConfig},
+                                   {"ringlist.txt", DosLines({"nobody", " JOHN SMITH"})},
+                                   {"node1/tribbs.sys", DropFile("John Smith", "")},
+                                   {"node1/node.dat", NodeBytes(256)}},
+                                  0,
+                                  false,
+                                  "Reading configuration from node1.cfg" + std::string(18, ' '),
+                                  "John Smith has been found in the ringlist.txt ",
+                                  "and the bell has been turned ON",
+                                  nullptr,
+                                  WithPageBell(NodeBytes(256), 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The clock is read as local time in the host's time zone: here one that

@@ -55,7 +55,8 @@ inline std::string LastCursorVisibility(const TerminalRun& run) {
 // it.
 inline void ExpectOrderlyEnd(const TerminalRun& run, int status) {
   ASSERT_FALSE(run.timedOut) << "the program did not end; rows 17, 19 and 21 show:\n"
-                             << run.screen->Text(17) << "\n" << run.screen->Text(19) << "\n"
+                             << run.screen->Text(17) << "\n"
+                             << run.screen->Text(19) << "\n"
                              << run.screen->Text(21);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exitStatus, status);

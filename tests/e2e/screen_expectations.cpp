@@ -144,11 +144,10 @@ std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& ex
       const bool same = sameCharacter && (sameColour || !colours);
       if (same) continue;
       if (++count > 8) continue;
-      differences << "  row " << row << " column " << column << ": shows '"
-                  << Utf8(cell.character) << "' colour " << cell.foreground << " on "
-                  << cell.background << (cell.blink ? " blink" : "")
-                  << (cell.bold ? " bold" : "") << ", expected '" << Utf8(character)
-                  << "' colour " << colour << " on 0\n";
+      differences << "  row " << row << " column " << column << ": shows '" << Utf8(cell.character)
+                  << "' colour " << cell.foreground << " on " << cell.background
+                  << (cell.blink ? " blink" : "") << (cell.bold ? " bold" : "") << ", expected '"
+                  << Utf8(character) << "' colour " << colour << " on 0\n";
     }
   }
   if (count == 0) return {};
@@ -161,8 +160,9 @@ std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& ex
 
 namespace {
 
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
 
 // The time text and date line for a clock reading in UTC (whole seconds: the
 // hundredths of the reading are not known, so both roundings are offered).

@@ -44,8 +44,7 @@ using Clock = std::chrono::steady_clock;
 std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 std::vector<std::string> BuildEnvironment(const RunOptions& options) {
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C",
-                                          "TERM=xterm"};
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C", "TERM=xterm"};
   for (const std::string& entry : options.environment) {
     const std::string name = NameOf(entry);
     bool replaced = false;
@@ -283,8 +282,8 @@ void FreezeClock(RunOptions& options, std::string_view localTime) {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/nodebell-e2e-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/nodebell-e2e-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
   path_ = pattern;
 }
@@ -413,9 +412,9 @@ PlainRun RunWithoutTerminal(const RunOptions& options) {
   CloseFd(in.write);
 
   PlainRun run;
-  const Ending ending = Supervise(
-      pid, {{out.read, &run.standardOutput}, {err.read, &run.standardError}}, options.timeout,
-      [](bool) {});
+  const Ending ending =
+      Supervise(pid, {{out.read, &run.standardOutput}, {err.read, &run.standardError}},
+                options.timeout, [](bool) {});
   run.exitStatus = ending.exitStatus;
   run.signal = ending.signal;
   run.timedOut = ending.timedOut;
@@ -631,8 +630,8 @@ std::string CheckPresenterOutput(std::string_view output) {
     const std::size_t from = i >= 16 ? i - 16 : 0;
     std::ostringstream message;
     message << what << " at offset " << i << ": \"" << Printable(output.substr(from, i - from))
-            << "[" << Printable(output.substr(i, 1)) << "]"
-            << Printable(output.substr(i + 1, 16)) << "\"";
+            << "[" << Printable(output.substr(i, 1)) << "]" << Printable(output.substr(i + 1, 16))
+            << "\"";
     return message.str();
   };
   while (i < output.size()) {

@@ -28,9 +28,7 @@ class EmptyCommandLine : public ::testing::TestWithParam<UsageCase> {
     expected.UsageBlock();
     return expected;
   }
-  RunOptions Options() const {
-    return OptionsIn(dir_, GetParam().arguments, GetParam().localTime);
-  }
+  RunOptions Options() const { return OptionsIn(dir_, GetParam().arguments, GetParam().localTime); }
   TempDir dir_;
 };
 
@@ -66,10 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"NoArguments", {}, "1994-03-07 14:05:09", "March 7,1994", "14:05:09"},
         UsageCase{"SpacesOnly", {"   "}, "1995-09-30 23:59:59", "September 30,1995", "23:59:59"},
-        UsageCase{"EmptyArguments", {"", ""}, "2000-01-01 00:00:00", "January 1,2000",
-                  "00:00:00"},
-        UsageCase{"TwoDigitDayWithZero", {}, "1996-05-10 08:05:10", "May 10,1996",
-                  "08:05:10"}),
+        UsageCase{"EmptyArguments", {"", ""}, "2000-01-01 00:00:00", "January 1,2000", "00:00:00"},
+        UsageCase{"TwoDigitDayWithZero", {}, "1996-05-10 08:05:10", "May 10,1996", "08:05:10"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // On a terminal larger than 80 x 25 the screen takes the top-left corner and
@@ -85,7 +81,8 @@ TEST(EmptyCommandLine, LeavesTheTerminalOutsideTheScreenAlone) {
   // The same bytes on a terminal that was full of text before the run.
   VirtualTerminal shown(30, 100);
   std::string before;
-  for (int row = 1; row <= 30; ++row) before += "\x1B[" + std::to_string(row) + ";1H" + std::string(100, '~');
+  for (int row = 1; row <= 30; ++row)
+    before += "\x1B[" + std::to_string(row) + ";1H" + std::string(100, '~');
   shown.Feed(before);
   shown.Feed(run.output);
   ExpectedScreen expected;
