@@ -27,9 +27,13 @@
 //                     holds raw terminal bytes to the presenter's alphabet:
 //                     CUP, ED 2, SGR 0/5/30-37/90-97/40-47, DECTCEM ?25l/?25h,
 //                     BEL, and well-formed UTF-8 without C0, C1 or DEL.
-//   FakeTimeEnvironment
-//                     the environment that freezes the child's clock at a
-//                     local time through libfaketime.
+//   FreezeClock       freezes the child's clock at a local time through
+//                     libfaketime (FakeTimeEnvironment), running the
+//                     dynamically linked twin of nodebell when nodebell itself
+//                     is linked fully statically (preloading cannot reach it).
+//
+// screen_expectations.h builds the expected status screen cell by cell and
+// the DOS text files of a run; run_checks.h holds what every run must pass.
 //
 // Every wait has a timeout: a child that hangs is killed (by its own process
 // id only) and the run reports timedOut, so a test fails instead of hanging.
