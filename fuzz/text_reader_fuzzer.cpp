@@ -1,10 +1,9 @@
 // The text reader on arbitrary bytes.
 //
-// The input chooses the block size, a cap on how many bytes one host read
-// returns, how often its contents are repeated to make the file, and a
-// sequence of line reads, integer reads and end-of-file tests. Every result
-// is compared with a plain byte-at-a-time reading of the same rules, which
-// also keeps the span of the file each operation consumed. Then:
+// The input chooses the block size, a pattern of short reads by the host,
+// how often its contents are repeated to make the file, and a of line reads, integer reads and
+// end-of-file tests. Every result is compared with a plain byte-at-a-time reading of the same
+// rules, which also keeps the span of the file each operation consumed. Then:
 //   - no line holds a NUL;
 //   - each line is its span with the NULs and its CR or CR LF ending removed;
 //   - the spans follow one another without gap or overlap, so every byte
@@ -13,14 +12,19 @@
 //     Ctrl-Z (or the end of the file), and a read there raises 62;
 //   - the only errors are 6, 13, 14 and 62.
 //
-// Input: [block size][read cap][repeat][operation count n][n operations][contents]
+// Input: [block size][read sizes: 3+3+2 bits][repeat][operation count n][n operations][contents]
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "byte_wise_reader.h"
 #include "config/file_channels.h"
 #include "config/text_reader.h"
 #include "config/text_to_number.h"
@@ -31,117 +35,37 @@
 namespace nodebell {
 namespace {
 
-constexpr int kEnd = -1;
-constexpr int kNul = 0x00;
-constexpr int kLf = 0x0A;
-constexpr int kCr = 0x0D;
-constexpr int kBlank = 0x20;
-constexpr int kComma = 0x2C;
-constexpr std::size_t kLargestFile = 40000;  // past the longest line
+using fuzzing::ByteWiseReader;
+using fuzzing::Op;
+using fuzzing::Outcome;
 
-enum class Op { kLine, kInteger, kEndTest };
+constexpr std::size_t kLargestFile = 33000;  // past the longest line
 
-struct Outcome {
-  int error = 0;
-  Text line;
-  std::int16_t integer = 0;
-  bool atEnd = false;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
-struct LongLine {};
-
-// The reading rules, one byte at a time, on the bytes before the first
-// Ctrl-Z; `position` is the next unread byte.
-class ByteWiseReader {
+// The file as the host gives it: reads of sizes that follow a pattern.
+class PatternFile : public HostFile {
  public:
-  explicit ByteWiseReader(std::string_view file) : data_(file.substr(0, file.find('\x1A'))) {}
-
-  std::size_t position() const { return position_; }
-  std::size_t end() const { return data_.size(); }
-
-  Outcome Run(Op op) {
-    Outcome outcome;
-    try {
-      switch (op) {
-        case Op::kLine: outcome.line = Line(); break;
-        case Op::kInteger: outcome.integer = Integer(); break;
-        case Op::kEndTest: outcome.atEnd = position_ >= data_.size(); break;
-      }
-    } catch (const RunError& error) {
-      outcome.error = error.number();
-    } catch (const LongLine&) {
-      outcome.error = kOutOfStringSpace;
-    }
-    return outcome;
+  PatternFile(std::string_view data, std::array<std::size_t, 3> caps) : data_(data), caps_(caps) {}
+  IoResult Read(std::span<std::uint8_t> buffer) override {
+    std::size_t count = std::min(buffer.size(), data_.size() - position_);
+    if (const std::size_t cap = caps_[reads_++ % caps_.size()]; cap != 0)
+      count = std::min(count, cap);
+    std::copy_n(data_.data() + position_, count, buffer.data());
+    position_ += count;
+    return {count, FileError::kNone};
   }
+  IoResult ReadAt(std::uint64_t, std::span<std::uint8_t>) override {
+    return {0, FileError::kOther};
+  }
+  IoResult WriteAt(std::uint64_t, std::span<const std::uint8_t>) override {
+    return {0, FileError::kOther};
+  }
+  FileError Close() override { return FileError::kNone; }
 
  private:
-  int Take() {
-    if (position_ >= data_.size()) return kEnd;
-    return static_cast<unsigned char>(data_[position_++]);
-  }
-  void PutBack() { --position_; }
-  static void Append(Text& text, int byte) {
-    if (text.size() >= kLongestLine) throw LongLine{};
-    text.push_back(static_cast<char>(byte));
-  }
-  // After a CR that ends something: an LF goes with it, another byte stays.
-  void TakeLfAfterCr() {
-    const int next = Take();
-    if (next != kLf && next != kEnd) PutBack();
-  }
-
-  Text Line() {
-    int byte = Take();
-    if (byte == kEnd) RaiseError(kInputPastEndOfFile);
-    Text line;
-    bool afterLf = false;
-    for (; byte != kEnd; byte = Take()) {
-      if (byte == kCr && !afterLf) {
-        TakeLfAfterCr();
-        break;
-      }
-      if (byte == kNul) continue;
-      Append(line, byte);
-      afterLf = byte == kLf;
-    }
-    return line;
-  }
-
-  std::int16_t Integer() {
-    int byte = Take();
-    while (byte == kBlank) byte = Take();
-    if (byte == kEnd) RaiseError(kInputPastEndOfFile);
-    Text field;
-    bool afterLf = false;
-    for (; byte != kEnd && byte != kBlank && byte != kComma; byte = Take()) {
-      if (byte == kCr) {
-        if (!afterLf) break;
-        afterLf = false;  // dropped
-      } else if (byte != kNul) {
-        Append(field, byte);
-        afterLf = byte == kLf;
-      }
-    }
-    if (byte == kCr) {
-      TakeLfAfterCr();
-    } else if (byte == kBlank) {
-      int next = Take();
-      while (next == kBlank) next = Take();
-      if (next == kCr) {
-        TakeLfAfterCr();
-      } else if (next != kComma && next != kEnd) {
-        PutBack();
-      }
-    }
-    const double value = std::nearbyint(TextToNumber(field));
-    if (!(value >= -32768.0 && value <= 32767.0)) RaiseError(kOverflow);
-    return static_cast<std::int16_t>(value);
-  }
-
   std::string_view data_;
+  std::array<std::size_t, 3> caps_;
   std::size_t position_ = 0;
+  std::size_t reads_ = 0;
 };
 
 Outcome RunReal(FileChannels& channels, Op op) {
@@ -205,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace nodebell;
   if (size < 4) return 0;
   const std::size_t blockSize = 1 + data[0] % 32;
-  const std::size_t readCap = data[1] % 8;
+  const unsigned readCaps = data[1];
   const int repeat = data[2];
   const std::size_t operations = data[3];
   if (size < 4 + operations) return 0;
@@ -221,11 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file += contents;
   }
 
-  testing::MemoryFileSystem files;
-  files.AddFile("f.txt", file);
-  files.readCap = readCap;
+  // Short reads in a pattern of three sizes (0: as many as asked).
+  const std::array<std::size_t, 3> caps = {readCaps & 7u, (readCaps >> 3) & 7u, readCaps >> 6};
+  testing::MemoryFileSystem files;  // the channel table needs one; the file is attached directly
   FileChannels channels(files, blockSize);
-  OpenTextFile(channels, "f.txt", kMainChannel);
+  channels.AttachText(kMainChannel, std::make_unique<PatternFile>(file, caps));
   ByteWiseReader model(file);
 
   for (std::size_t i = 0; i < operations; ++i) {
@@ -243,7 +167,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              "a line read at the end did not raise 62");
   FUZZ_CHECK(RunReal(channels, Op::kInteger).error == kInputPastEndOfFile,
              "an integer read at the end did not raise 62");
-  channels.CloseAllFiles();
-  FUZZ_CHECK(files.OpenFiles() == 0, "a file stayed open");
   return 0;
 }

@@ -6,7 +6,9 @@
 //   - A run that exits 0 had one of the four outcomes: the usage text (no file
 //     touched), the quiet-hours stop (the configuration read, nothing else),
 //     switch mode (the node file written, the caller list untouched) or list
-//     mode (the caller list read and the node file written).
+//     mode (the caller list read and the node file written); and the flag
+//     written is the second word's, or the one the byte-wise reading of the
+//     drop file and the caller list finds.
 //   - The node file differs from its input in bytes 115 and 116 at most,
 //     beyond a short file grown towards 256 bytes with zeros; no other file
 //     changes and none is made; every file is closed; the break setting is
@@ -25,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_wise_reader.h"
 #include "fakes/fake_host.h"
 #include "fuzz_check.h"
 #include "node_record.h"
@@ -97,6 +100,61 @@ void CheckNodeFile(const std::vector<std::uint8_t>* before,
     const std::uint8_t expected = k < oldSize ? (*before)[k] : 0;
     FUZZ_CHECK((*after)[k] == expected, "a node file byte other than the flag changed");
   }
+}
+
+Text Normalised(std::string_view name) {
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return UpperCased(name.substr(first, name.find_last_not_of(' ') - first + 1));
+}
+
+// The flag list mode sets, by the byte-wise reading of the drop file and the
+// caller list: the names of items 2 and 19, matched against every entry.
+std::int16_t ExpectedListFlag(std::string_view drop, std::string_view callerList) {
+  try {
+    fuzzing::ByteWiseReader dropFile(drop);
+    Text callerName;
+    Text secondName;
+    for (int item = 1; item <= 19; ++item) {
+      if (item == 4 || item == 12 || item == 14) {
+        dropFile.Integer();
+        continue;
+      }
+      const Text line = dropFile.Line();
+      if (item == 2) callerName = Normalised(line);
+      if (item == 19) secondName = Normalised(line);
+    }
+    fuzzing::ByteWiseReader list(callerList);
+    std::int16_t found = 0;
+    do {
+      const Text entry = Normalised(list.Line());
+      if (entry == callerName || entry == secondName) found = 1;
+    } while (!list.AtEnd());
+    return found;
+  } catch (...) {
+    FUZZ_CHECK(false, "list mode succeeded where the byte-wise reading fails");
+  }
+  return -1;
+}
+
+// The flag switch mode sets: 1 when the second word of the arguments, read
+// as the command line is, folds to ON.
+std::int16_t ExpectedSwitchFlag(std::string_view arguments) {
+  std::size_t i = 0;
+  while (i < arguments.size() && arguments[i] == ' ') ++i;
+  std::vector<Text> words;
+  bool inWord = false;
+  for (; i < arguments.size() && arguments[i] != '\r' && arguments[i] != '\0'; ++i) {
+    const char c = arguments[i];
+    if (c == ' ' || c == '\t') {
+      inWord = false;
+      continue;
+    }
+    if (!inWord) words.emplace_back();
+    inWord = true;
+    words.back().push_back(FoldToUpper(c));
+  }
+  return words.size() >= 2 && words[1] == "ON" ? 1 : 0;
 }
 
 void CheckPlainScreen(std::string_view text) {
@@ -191,6 +249,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool quietStop = onlyConfig;
     FUZZ_CHECK(usage + listMode + switchMode + quietStop == 1, "a run that had no one outcome");
+    if (listMode || switchMode) {
+      const std::int16_t flag =
+          listMode ? ExpectedListFlag(part(3), part(4)) : ExpectedSwitchFlag(part(1));
+      // The node file is wherever the configuration put it: the path of the
+      // last write ("write PATH OFFSET COUNT").
+      std::string nodePath;
+      for (const std::string& entry : fake.files.log) {
+        if (!entry.starts_with("write ")) continue;
+        const std::size_t count = entry.rfind(' ');
+        nodePath = entry.substr(6, entry.rfind(' ', count - 1) - 6);
+      }
+      const auto* node = find(fake.files.files, nodePath);
+      FUZZ_CHECK(node && node->size() >= kNodeRecordSize, "no whole node record after the run");
+      FUZZ_CHECK((*node)[kPageBellOffset] == flag && (*node)[kPageBellOffset + 1] == 0,
+                 "the page-bell flag is not the one the run should set");
+    }
   }
 
   // What standard output received.
