@@ -164,7 +164,10 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 report() {
   local size name stats median low high kind
-  if readelf -l "$binary" 2>/dev/null | grep -q 'program interpreter'; then kind=dynamic; else kind=static; fi
+  kind=static
+  if readelf -l "$binary" 2>/dev/null | grep -q 'program interpreter'; then
+    kind="dynamic ($(readelf -d "$binary" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | paste -sd ' '))"
+  fi
   echo "Nodebell whole-process benchmark (bench/run.sh)"
   echo
   echo "date:    $(date -u '+%Y-%m-%d %H:%M UTC')"

@@ -3,7 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+// NODEBELL_NO_WIDE_MARKS leaves the AVX2 path out, so the others can be tried
+// on a processor that has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(NODEBELL_NO_WIDE_MARKS)
 #include <immintrin.h>
 #define NODEBELL_AVX2_MARKS 1
 #endif
