@@ -54,7 +54,9 @@ void AppendBounded(Text& text, int byte) {
 [[gnu::always_inline]] inline std::optional<std::string_view> TakePlainLine(ByteSource& source) {
   const auto available = source.Available();
   if (available.empty()) return std::nullopt;
-  const std::size_t run = FindLineSpecial(source, available);
+  // The first control byte must be that CR: a line with a TAB or another
+  // control byte in it is left to GatherLine too.
+  const std::size_t run = source.NextControl(0);
   if (run + 1 >= available.size() || available[run] != kCr || available[run + 1] != kLf) {
     return std::nullopt;
   }
