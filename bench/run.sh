@@ -15,7 +15,7 @@
 # standard output, so no terminal takes part in the figures.
 #
 # Usage: bench/run.sh [-b BINARY] [-o RESULTS] [-n RUNS_SCALE]
-#   -b  the nodebell binary (default: build-perf/nodebell, else build/nodebell)
+#   -b  the nodebell binary (default: build/nodebell)
 #   -o  also write the results table to this file
 #   -n  multiplies the number of runs (default 1: 301 / 41 / 15 runs of each
 #       command for the three lists, 9 memory runs each)
@@ -36,7 +36,7 @@ while getopts "b:o:n:" option; do
   esac
 done
 if [ -z "$binary" ]; then
-  for candidate in "$root/build-perf/nodebell" "$root/build/nodebell"; do
+  for candidate in "$root/build/nodebell"; do
     [ -x "$candidate" ] && { binary=$candidate; break; }
   done
 fi
