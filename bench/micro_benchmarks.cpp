@@ -32,10 +32,10 @@ constexpr std::size_t kListBytes = 64 * 1024 * 1024;
 // the caller, in other letter case and with blanks round it, last.
 const std::vector<std::uint8_t>& CallerList() {
   static const std::vector<std::uint8_t> list = [] {
-    static const char* const kFirst[] = {"Mary", "James", "Linda", "Robert", "Patricia",
-                                         "Michael", "Barbara", "William", "Susan", "David"};
-    static const char* const kSurname[] = {"Smith", "Johnson", "Williams", "Brown", "Jones",
-                                           "Garcia", "Miller", "Davis", "Rodriguez"};
+    static const char* const kFirst[] = {"Mary",    "James",   "Linda",   "Robert", "Patricia",
+                                         "Michael", "Barbara", "William", "Susan",  "David"};
+    static const char* const kSurname[] = {"Smith",  "Johnson", "Williams", "Brown",    "Jones",
+                                           "Garcia", "Miller",  "Davis",    "Rodriguez"};
     std::string text;
     text.reserve(kListBytes + 64);
     const std::string last = "  JOHN q public \r\n";
@@ -157,8 +157,8 @@ BENCHMARK(BM_MatchCallerList)->Unit(benchmark::kMillisecond);
 // The texts that quiet-hours windows and integer items hand over.
 void BM_TextToNumber(benchmark::State& state) {
   static const std::string_view kTexts[] = {
-      "2200",  "0700", "0800", "2359", "0000", "1400", " 900", "1 2", "08:0", "2E2",
-      "-100",  "12.5", "",     "800-", "8-17", "&HFFFF", "&O17", "1.5D3", "45", "100"};
+      "2200", "0700", "0800", "2359", "0000", "1400",   " 900", "1 2",   "08:0", "2E2",
+      "-100", "12.5", "",     "800-", "8-17", "&HFFFF", "&O17", "1.5D3", "45",   "100"};
   double sum = 0;
   for (auto _ : state) {
     for (const std::string_view text : kTexts) sum += TextToNumber(text);

@@ -68,8 +68,9 @@ class ByteSource {
     // shorter than that ends without a loop.
     std::size_t word = at / 64;
     const unsigned shift = at % 64;
-    const std::uint64_t window =
-        controls_[word] >> shift | (controls_[word + 1] << 1) << (63 - shift);
+    const std::uint64_t low = controls_[word] >> shift;
+    const std::uint64_t high = (controls_[word + 1] << 1) << (63 - shift);
+    const std::uint64_t window = low | high;
     if (window != 0) return offset + static_cast<std::size_t>(std::countr_zero(window));
     for (++word; word * 64 < count_; ++word) {
       if (const std::uint64_t bits = controls_[word]; bits != 0) {

@@ -14,7 +14,8 @@ namespace {
 // A file of fixed bytes, read in pieces of at most `cap` bytes.
 class BytesFile : public HostFile {
  public:
-  BytesFile(std::vector<std::uint8_t> bytes, std::size_t cap) : bytes_(std::move(bytes)), cap_(cap) {}
+  BytesFile(std::vector<std::uint8_t> bytes, std::size_t cap)
+      : bytes_(std::move(bytes)), cap_(cap) {}
   IoResult Read(std::span<std::uint8_t> buffer) override {
     const std::size_t count = std::min({buffer.size(), cap_, bytes_.size() - position_});
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), count, buffer.begin());
@@ -77,8 +78,8 @@ TEST(ByteSource, NextControlFindsTheFirstControlByteFromEveryOffset) {
         }
         for (std::size_t offset = 0; offset <= available.size(); ++offset) {
           ASSERT_EQ(source.NextControl(offset), next[offset])
-              << "block " << blockSize << ", piece " << cap << ", at byte " << consumed
-              << " + " << offset;
+              << "block " << blockSize << ", piece " << cap << ", at byte " << consumed << " + "
+              << offset;
         }
         // Move on by a random step, so that later searches start mid-block.
         const std::size_t step = std::min<std::size_t>(available.size(), 1 + random() % 97);
@@ -103,7 +104,7 @@ TEST(ByteSource, NextControlFindsTheFirstControlByteFromEveryOffset) {
 TEST(ByteSource, TakeGivesEveryByteUpToTheFirstCtrlZ) {
   std::string text("ab\0\x1B\x7F\xFF", 6);
   text += std::string(130, 'x');
-  text += "\x1A" "after";
+  text += std::string("\x1A") + "after";
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
   for (const std::size_t blockSize : {1, 3, 64, 4096}) {
     BytesFile file(bytes, 1000);
