@@ -128,18 +128,20 @@ std::optional<Outcome> Step(FileChannels& channels, ByteWiseReader& model, std::
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace nodebell;
   if (size < 4) return 0;
-  const std::size_t blockSize = 1 + data[0] % 32;
-  const unsigned readCaps = data[1];
+  // Repeat 255 makes the file long enough to pass the longest line; it is
+  // read in whole blocks, which keeps such runs quick.
   const int repeat = data[2];
+  const bool longFile = repeat == 255;
+  const std::size_t blockSize = longFile ? 512 * (1 + data[0] % 8) : 1 + data[0] % 32;
+  const unsigned readCaps = longFile ? 0 : data[1];
   const std::size_t operations = data[3];
   if (size < 4 + operations) return 0;
   const std::uint8_t* ops = data + 4;
   const std::string_view contents(reinterpret_cast<const char*>(ops + operations),
                                   size - 4 - operations);
 
-  // Repeat 255 makes the file long enough to pass the longest line.
   std::string file(contents);
-  const std::size_t copies = repeat == 255 ? kLargestFile : 1 + repeat % 4;
+  const std::size_t copies = longFile ? kLargestFile : 1 + repeat % 4;
   while (!contents.empty() && file.size() < contents.size() * copies &&
          file.size() + contents.size() <= kLargestFile) {
     file += contents;
