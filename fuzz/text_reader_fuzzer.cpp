@@ -132,7 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // read in whole blocks, which keeps such runs quick.
   const int repeat = data[2];
   const bool longFile = repeat == 255;
-  const std::size_t blockSize = longFile ? 512 * (1 + data[0] % 8) : 1 + data[0] % 32;
+  // Small blocks put every line end on a block boundary somewhere; blocks of
+  // 64 bytes and more take the byte source's word-wise search for controls.
+  const std::size_t blockSize = longFile        ? 512 * (1 + data[0] % 8)
+                                : data[0] < 128 ? 1 + data[0] % 32
+                                                : 64 + (data[0] - 128) * 7;
   const unsigned readCaps = longFile ? 0 : data[1];
   const std::size_t operations = data[3];
   if (size < 4 + operations) return 0;
@@ -147,8 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file += contents;
   }
 
-  // Short reads in a pattern of three sizes (0: as many as asked).
-  const std::array<std::size_t, 3> caps = {readCaps & 7u, (readCaps >> 3) & 7u, readCaps >> 6};
+  // Short reads in a pattern of three sizes (0: as many as asked, 7: 100).
+  const auto cap = [](unsigned bits) -> std::size_t { return bits == 7 ? 100 : bits; };
+  const std::array<std::size_t, 3> caps = {cap(readCaps & 7u), cap((readCaps >> 3) & 7u),
+                                           cap(readCaps >> 6)};
   testing::MemoryFileSystem files;  // the channel table needs one; the file is attached directly
   FileChannels channels(files, blockSize);
   channels.AttachText(kMainChannel, std::make_unique<PatternFile>(file, caps));
