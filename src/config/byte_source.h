@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -62,25 +63,69 @@ class ByteSource {
   // byte (00h-1Ah) at or after `offset`; the size of Available when there is
   // none. Valid until the next Take, Skip or Available.
   std::size_t NextControl(std::size_t offset) const {
-    const std::size_t at = position_ + offset;
-    if (at >= count_) return count_ - position_;
+    return NextControlAt(position_ + offset) - position_;
+  }
+
+  // Takes, one after another, the lines that follow in the current block for
+  // as long as the next one is at most `longest` ordinary bytes (none of them
+  // a control byte) ended by CR LF, both in the block, handing each to
+  // `visit` as a view into the block; stops before the first line that is
+  // not such a line and leaves it unread. Reading those lines one at a time
+  // would give the same lines and leave the same position.
+  template <typename Visit>
+  void TakeCrLfLines(std::size_t longest, Visit&& visit) {
+    if (!moreData_ || position_ >= count_) return;
+    const std::uint8_t* const data = block_.data();
+    const std::uint64_t* const controls = controls_.data();
+    const std::size_t count = count_;
+    std::size_t start = position_;
+    // The marks from `start` on, taken lowest first and cleared as they are
+    // passed, so that finding the next line does not wait on the last one.
+    std::size_t word = start / 64;
+    std::uint64_t marks = controls[word] & (~std::uint64_t{0} << (start % 64));
+    for (;;) {
+      while (marks == 0) {
+        if (++word * 64 >= count) {
+          position_ = start;
+          return;
+        }
+        marks = controls[word];
+      }
+      const std::size_t end = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
+      if (end + 1 >= count || data[end] != 0x0D || data[end + 1] != 0x0A ||
+          end - start > longest) {
+        break;
+      }
+      visit(std::string_view(reinterpret_cast<const char*>(data + start), end - start));
+      // Pass the marks of the CR and of the LF, the next control byte.
+      marks &= marks - 1;
+      if (marks == 0) marks = controls[++word];
+      marks &= marks - 1;
+      start = end + 2;
+    }
+    position_ = start;
+  }
+
+ private:
+  // The index in the block of the first control byte at or after `at`;
+  // count_ when there is none.
+  std::size_t NextControlAt(std::size_t at) const {
+    if (at >= count_) return count_;
     // First the 64 bytes from `at` on, across two words, so that a line
     // shorter than that ends without a loop.
     std::size_t word = at / 64;
     const unsigned shift = at % 64;
-    const std::uint64_t low = controls_[word] >> shift;
-    const std::uint64_t high = (controls_[word + 1] << 1) << (63 - shift);
-    const std::uint64_t window = low | high;
-    if (window != 0) return offset + static_cast<std::size_t>(std::countr_zero(window));
+    const std::uint64_t window =
+        controls_[word] >> shift | (controls_[word + 1] << 1) << (63 - shift);
+    if (window != 0) return at + static_cast<std::size_t>(std::countr_zero(window));
     for (++word; word * 64 < count_; ++word) {
       if (const std::uint64_t bits = controls_[word]; bits != 0) {
-        return word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) - position_;
+        return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       }
     }
-    return count_ - position_;
+    return count_;
   }
 
- private:
   bool Refill();
   int TakeSlow();
   void MarkControls();

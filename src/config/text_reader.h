@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "channel.h"
+#include "config/file_channels.h"
 #include "text.h"
 
 namespace nodebell {
 
-class FileChannels;
 
 // The longest line (and the longest integer field) the reader returns; one
 // byte more raises 14 "Out of string space". Memory stays bounded by it
@@ -38,6 +38,16 @@ void ReadTextLineInto(FileChannels& channels, ChannelNumber channel, Text& line)
 // buffer (else it is gathered into `spill`). Valid until the next read or
 // test on the channel.
 std::string_view ReadTextLineView(FileChannels& channels, ChannelNumber channel, Text& spill);
+
+// Reads on through the lines that follow in the current block for as long as
+// each is plain (ordinary bytes ended by CR LF, within the longest line),
+// handing each to `visit` as a view; stops before the first other line. The
+// lines are those that testing for the end (false before each) and reading
+// one line at a time would give, at a fraction of the cost.
+template <typename Visit>
+void ReadPlainLines(FileChannels& channels, ChannelNumber channel, Visit&& visit) {
+  channels.TextSource(channel).TakeCrLfLines(kLongestLine, visit);
+}
 
 // The next number field of the file, as a signed 16-bit integer: rounded half
 // to even, 6 "Overflow" outside -32,768..32,767.

@@ -417,6 +417,69 @@ TEST(TextReaderModel, RandomFilesReadAsTheModelReadsThem) {
   }
 }
 
+// The caller list is scanned with plain lines taken in bulk between single
+// line reads. The lines, the errors and where the reading ends must be those
+// of reading one line at a time with an end test before each.
+std::vector<std::string> LinesInBulk(FileChannels& channels) {
+  std::vector<std::string> lines;
+  Text spill;
+  try {
+    do {
+      lines.emplace_back(ReadTextLineView(channels, 1, spill));
+      ReadPlainLines(channels, 1, [&](std::string_view line) { lines.emplace_back(line); });
+    } while (!AtEndOfFile(channels, 1));
+  } catch (const RunError& error) {
+    lines.push_back("!" + std::to_string(error.number()));
+  }
+  return lines;
+}
+
+std::vector<std::string> LinesOneAtATime(const std::string& bytes) {
+  ModelReader model(bytes);
+  std::vector<std::string> lines;
+  do {
+    lines.push_back(model.Step('L'));
+    if (lines.back().front() == '!') return lines;
+  } while (model.Step('E') == "F");
+  return lines;
+}
+
+TEST(TextReaderBulk, PlainLinesInBulkAreTheLinesReadOneAtATime) {
+  // Mostly plain CR LF lines, with every kind of line end and control byte
+  // among them, so that bulk runs stop and start at every kind of line.
+  const std::string alphabet = std::string("abcdef  \r\n\r\n\r\n\t\0\x1A", 17);
+  std::mt19937 random(1223);
+  const std::size_t blockSizes[] = {1, 2, 3, 5, 63, 64, 65, 512, kDefaultBlockSize};
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const std::size_t length = random() % 300;
+    for (std::size_t i = 0; i < length; ++i) {
+      char c = alphabet[random() % alphabet.size()];
+      if ((c == '\x1A' || c == '\0' || c == '\t') && random() % 8 != 0) c = 'x';
+      bytes.push_back(c);
+    }
+    const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
+    MemoryFileSystem files;
+    files.AddFile("t.txt", bytes);
+    FileChannels channels(files, blockSize);
+    OpenTextFile(channels, "t.txt", 1);
+    ASSERT_EQ(LinesInBulk(channels), LinesOneAtATime(bytes))
+        << "round " << round << ", block " << blockSize << ", bytes "
+        << ::testing::PrintToString(bytes);
+    EXPECT_TRUE(AtEndOfFile(channels, 1));
+  }
+}
+
+TEST(TextReaderBulk, PlainLineBeyondTheBoundIsOutOfStringSpace) {
+  const std::string bytes = "a\r\n" + std::string(kLongestLine + 1, 'q') + "\r\nb\r\n";
+  MemoryFileSystem files;
+  files.AddFile("t.txt", bytes);
+  FileChannels channels(files);
+  OpenTextFile(channels, "t.txt", 1);
+  const std::vector<std::string> want = {"a", "!14"};
+  EXPECT_EQ(LinesInBulk(channels), want);
+}
+
 // ---- The longest line ------------------------------------------------------
 
 class LongestLineTest : public ::testing::TestWithParam<std::size_t> {

@@ -31,16 +31,22 @@ bool EqualsNormalised(std::string_view trimmed, std::string_view normalised) {
 
 Text NormaliseName(std::string_view name) { return UpperCased(TrimSpaces(name)); }
 
-std::int16_t MatchCallerList(FileChannels& channels, const CallerNames& names) {
+// Kept out of line: inlined into the driver the scan loses its registers to
+// the rest of the run and costs a tenth more.
+[[gnu::noinline]] std::int16_t MatchCallerList(FileChannels& channels, const CallerNames& names) {
   const Text callerName = NormaliseName(names.callerName);
   const Text secondName = NormaliseName(names.secondName);
   std::int16_t found = 0;
-  Text spill;
-  do {
-    std::string_view entry = ReadTextLineView(channels, kCallerListChannel, spill);
+  const auto compare = [&](std::string_view entry) {
     // Most entries have no spaces at their ends and need no trimming.
     if (!entry.empty() && (entry.front() == ' ' || entry.back() == ' ')) entry = TrimSpaces(entry);
     if (EqualsNormalised(entry, callerName) || EqualsNormalised(entry, secondName)) found = 1;
+  };
+  Text spill;
+  do {
+    compare(ReadTextLineView(channels, kCallerListChannel, spill));
+    // The plain lines that follow in the block, without a call for each.
+    ReadPlainLines(channels, kCallerListChannel, compare);
   } while (!AtEndOfFile(channels, kCallerListChannel));
   return found;
 }
