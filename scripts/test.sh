@@ -15,7 +15,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Any report stops the test that raised it. verify_asan_link_order=0 lets the
-# end-to-end tests preload libfaketime ahead of the sanitizer runtime.
+# end-to-end tests preload libfaketime ahead of the sanitizer runtime. This
+# build uses the default compiler (g++): under clang's AddressSanitizer
+# runtime libfaketime recurses into clock_gettime at start-up and hangs.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0:verify_asan_link_order=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cmake -S . -B build-sanitize -G Ninja -DNODEBELL_SANITIZE=ON -DNODEBELL_BUILD_BENCH=OFF >/dev/null
