@@ -115,7 +115,7 @@ struct Spot {
 struct LengthCase {
   const char* name;
   std::size_t length;
-  std::vector<Spot> spots;  // with the counting name as `name`
+  std::vector<Spot> spots;  // kCounting stands for the name
 };
 
 void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
@@ -136,7 +136,7 @@ TEST_P(CallerNameLength, IsShownByTheOutputRules) {
   list.ExpectNodeFile(0);
 }
 
-const std::string n = CountingName(32767);
+const std::string kCounting = CountingName(32767);
 
 // From column 2 of row 18 a name of up to 79 bytes fits; a longer one starts
 // in column 1 of row 19 and runs on row after row. The bell line is then
@@ -146,35 +146,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LengthCase{"Empty", 0, {{18, 2, kNotFound}, {19, 2, kBellOff}}},
         LengthCase{"OneByte", 1, {{18, 2, "0" + kNotFound}, {19, 2, kBellOff}}},
-        LengthCase{"FillsTheRowFromColumn2",
-                   79,
-                   {{18, 2, n.substr(0, 79)}, {19, 1, " " + kBellOff + kNotFound.substr(33)}}},
+        LengthCase{
+            "FillsTheRowFromColumn2",
+            79,
+            {{18, 2, kCounting.substr(0, 79)}, {19, 1, " " + kBellOff + kNotFound.substr(33)}}},
         LengthCase{"OneMoreStartsOnTheNextRow",
                    80,
                    {{18, 2, std::string(78, ' ')},
-                    {19, 1, n.substr(0, 1) + kBellOff + n.substr(33, 47)},
+                    {19, 1, kCounting.substr(0, 1) + kBellOff + kCounting.substr(33, 47)},
                     {20, 1, kNotFound}}},
         LengthCase{
-            "EightyOne", 81, {{19, 34, n.substr(33, 47)}, {20, 1, n.substr(80, 1) + kNotFound}}},
+            "EightyOne",
+            81,
+            {{19, 34, kCounting.substr(33, 47)}, {20, 1, kCounting.substr(80, 1) + kNotFound}}},
         LengthCase{"TwoHundredFiftyFive",
                    255,
-                   {{20, 1, n.substr(80, 80)},
-                    {21, 1, n.substr(160, 80)},
-                    {22, 1, n.substr(240, 15) + kNotFound}}},
-        LengthCase{"TwoHundredFiftySix",
-                   256,
-                   {{21, 1, n.substr(160, 80)}, {22, 1, n.substr(240, 16) + kNotFound}}},
+                   {{20, 1, kCounting.substr(80, 80)},
+                    {21, 1, kCounting.substr(160, 80)},
+                    {22, 1, kCounting.substr(240, 15) + kNotFound}}},
+        LengthCase{
+            "TwoHundredFiftySix",
+            256,
+            {{21, 1, kCounting.substr(160, 80)}, {22, 1, kCounting.substr(240, 16) + kNotFound}}},
         // 410 rows of name scroll rows 1-24 up: the frame is gone, row 1
         // holds row 388 of the name (counted from 0), and the name's last 47 bytes leave too
         // little room for the rest of the line, which takes a row of its own.
-        LengthCase{"LongestLine",
-                   32767,
-                   {{1, 1, n.substr(388 * 80, 80)},
-                    {19, 1, n.substr(406 * 80, 1) + kBellOff + n.substr(406 * 80 + 33, 47)},
-                    {21, 1, n.substr(408 * 80, 80)},
-                    {22, 1, n.substr(409 * 80, 47) + std::string(33, ' ')},
-                    {23, 1, kNotFound},
-                    {24, 1, std::string(80, ' ')}}}),
+        LengthCase{
+            "LongestLine",
+            32767,
+            {{1, 1, kCounting.substr(388 * 80, 80)},
+             {19, 1,
+              kCounting.substr(406 * 80, 1) + kBellOff + kCounting.substr(406 * 80 + 33, 47)},
+             {21, 1, kCounting.substr(408 * 80, 80)},
+             {22, 1, kCounting.substr(409 * 80, 47) + std::string(33, ' ')},
+             {23, 1, kNotFound},
+             {24, 1, std::string(80, ' ')}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // One byte more than the longest line is out of string space, whether the
