@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/frame_reader.h"
+#include "fakes/frame_reader.h"
 #include "console/screen.h"
 #include "console/status_screen.h"
 #include "fakes/fake_host.h"

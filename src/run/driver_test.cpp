@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/frame_reader.h"
+#include "fakes/frame_reader.h"
 #include "fakes/fake_host.h"
 #include "node_record.h"
 
