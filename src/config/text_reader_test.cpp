@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/file_channels.h"
+#include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
 #include "config/text_to_number.h"
 #include "run_error.h"
@@ -27,16 +28,7 @@ using testing::MemoryFileSystem;
 // CR LF and put-back bytes at every alignment, the classic 512 and the default.
 const std::size_t kBlockSizes[] = {1, 2, 3, 512, kDefaultBlockSize};
 
-// The error a call raises, or 0 when it returns.
-template <typename Call>
-int ErrorOf(Call&& call) {
-  try {
-    call();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 // ---- Lines -----------------------------------------------------------------
 
@@ -62,7 +54,7 @@ TEST_P(ReadTextLineTest, GivesTheLinesThenInputPastEnd) {
   std::vector<std::string> lines;
   int error = 0;
   while (error == 0) {
-    error = ErrorOf([&] { lines.push_back(ReadTextLine(channels, 1)); });
+    error = ErrorNumberOf([&] { lines.push_back(ReadTextLine(channels, 1)); });
   }
   EXPECT_EQ(lines, c.lines);
   EXPECT_EQ(error, kInputPastEndOfFile);
@@ -82,7 +74,7 @@ TEST_P(ReadTextLineTest, EndOfFileTestAgreesWithTheReads) {
   }
   EXPECT_EQ(lines, c.lines);
   EXPECT_TRUE(AtEndOfFile(channels, 1));
-  EXPECT_EQ(ErrorOf([&] { ReadTextLine(channels, 1); }), kInputPastEndOfFile);
+  EXPECT_EQ(ErrorNumberOf([&] { ReadTextLine(channels, 1); }), kInputPastEndOfFile);
 }
 
 const std::string k600(600, 'x');
@@ -161,7 +153,7 @@ class ReaderScriptTest
 
 std::string RunStep(FileChannels& channels, char kind) {
   std::string result;
-  const int error = ErrorOf([&] {
+  const int error = ErrorNumberOf([&] {
     switch (kind) {
       case 'L':
         result = ReadTextLine(channels, 1);
@@ -560,9 +552,9 @@ TEST_F(TextChannelTest, ReadsOnAChannelOutOfRangeOrNotOpenAreBadFileNumber) {
   for (const ChannelNumber channel : {ChannelNumber{0}, ChannelNumber{256}, ChannelNumber{-1},
                                       ChannelNumber{2}, ChannelNumber{255}}) {
     SCOPED_TRACE(channel);
-    EXPECT_EQ(ErrorOf([&] { ReadTextLine(channels_, channel); }), kBadFileNameOrNumber);
-    EXPECT_EQ(ErrorOf([&] { ReadIntegerItem(channels_, channel); }), kBadFileNameOrNumber);
-    EXPECT_EQ(ErrorOf([&] { AtEndOfFile(channels_, channel); }), kBadFileNameOrNumber);
+    EXPECT_EQ(ErrorNumberOf([&] { ReadTextLine(channels_, channel); }), kBadFileNameOrNumber);
+    EXPECT_EQ(ErrorNumberOf([&] { ReadIntegerItem(channels_, channel); }), kBadFileNameOrNumber);
+    EXPECT_EQ(ErrorNumberOf([&] { AtEndOfFile(channels_, channel); }), kBadFileNameOrNumber);
   }
   EXPECT_EQ(ReadTextLine(channels_, 1), "first");
 }
@@ -575,7 +567,7 @@ TEST_F(TextChannelTest, OpensForReadingOnly) {
 
 TEST_F(TextChannelTest, ChannelInUseIsAlreadyOpen) {
   OpenTextFile(channels_, "t.txt", 1);
-  EXPECT_EQ(ErrorOf([&] { OpenTextFile(channels_, "t.txt", 1); }), kFileAlreadyOpen);
+  EXPECT_EQ(ErrorNumberOf([&] { OpenTextFile(channels_, "t.txt", 1); }), kFileAlreadyOpen);
   // The channel in use is untouched by the refusal.
   EXPECT_EQ(ReadTextLine(channels_, 1), "first");
 }
@@ -583,8 +575,8 @@ TEST_F(TextChannelTest, ChannelInUseIsAlreadyOpen) {
 TEST_F(TextChannelTest, BinaryChannelIsInUseAndNotReadAsText) {
   OpenResult opened = files_.Open("t.txt", FileAccess::kReadWrite);
   channels_.AttachBinary(1, std::move(opened.file));
-  EXPECT_EQ(ErrorOf([&] { OpenTextFile(channels_, "t.txt", 1); }), kFileAlreadyOpen);
-  EXPECT_EQ(ErrorOf([&] { ReadTextLine(channels_, 1); }), kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorNumberOf([&] { OpenTextFile(channels_, "t.txt", 1); }), kFileAlreadyOpen);
+  EXPECT_EQ(ErrorNumberOf([&] { ReadTextLine(channels_, 1); }), kBadFileNameOrNumber);
 }
 
 TEST_F(TextChannelTest, TwoChannelsReadIndependently) {
@@ -605,7 +597,7 @@ TEST_F(TextChannelTest, CloseChannelDropsUnreadDataAndFreesTheChannel) {
   channels_.CloseChannel(1);
   EXPECT_FALSE(channels_.IsOpen(1));
   EXPECT_EQ(files_.OpenFiles(), 0);
-  EXPECT_EQ(ErrorOf([&] { ReadTextLine(channels_, 1); }), kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorNumberOf([&] { ReadTextLine(channels_, 1); }), kBadFileNameOrNumber);
   OpenTextFile(channels_, "t.txt", 1);
   EXPECT_EQ(ReadTextLine(channels_, 1), "first");
 }
@@ -668,7 +660,7 @@ TEST_P(OpenTextFileTest, RefusesInOrder) {
   if (c.hostError) {
     files.faults.push_back(FileFault{FileOperation::kOpen, "", std::nullopt, *c.hostError});
   }
-  EXPECT_EQ(ErrorOf([&] { OpenTextFile(channels, c.fileName, c.channel); }), c.error);
+  EXPECT_EQ(ErrorNumberOf([&] { OpenTextFile(channels, c.fileName, c.channel); }), c.error);
   EXPECT_EQ(!files.log.empty(), c.reachesHost) << (files.log.empty() ? "" : files.log.front());
   if (c.error != 0 && c.channel >= 1 && c.channel <= 255 && !c.channelInUse) {
     EXPECT_FALSE(channels.IsOpen(c.channel)) << "a refused open leaves the channel free";
@@ -761,7 +753,7 @@ TEST(TextReaderReadFault, EndOfFileTestRaisesTheReadError) {
   EXPECT_EQ(ReadTextLine(channels, 1), "abc");
   files.faults.push_back(FileFault{FileOperation::kRead, "t.txt", std::nullopt,
                                    FileError::kSharingViolation});
-  EXPECT_EQ(ErrorOf([&] { AtEndOfFile(channels, 1); }), kPermissionDenied);
+  EXPECT_EQ(ErrorNumberOf([&] { AtEndOfFile(channels, 1); }), kPermissionDenied);
 }
 
 TEST(TextReaderReadFault, NoReadAfterTheEndOfTheData) {
@@ -775,8 +767,8 @@ TEST(TextReaderReadFault, NoReadAfterTheEndOfTheData) {
   files.faults.push_back(FileFault{FileOperation::kRead, "", std::nullopt, FileError::kOther,
                                    0, 0, false});
   EXPECT_TRUE(AtEndOfFile(channels, 1));
-  EXPECT_EQ(ErrorOf([&] { ReadTextLine(channels, 1); }), kInputPastEndOfFile);
-  EXPECT_EQ(ErrorOf([&] { ReadIntegerItem(channels, 1); }), kInputPastEndOfFile);
+  EXPECT_EQ(ErrorNumberOf([&] { ReadTextLine(channels, 1); }), kInputPastEndOfFile);
+  EXPECT_EQ(ErrorNumberOf([&] { ReadIntegerItem(channels, 1); }), kInputPastEndOfFile);
 }
 
 TEST(TextReaderEnd, EndOfDataStaysForGoodWhenTheFileGrows) {
@@ -788,7 +780,7 @@ TEST(TextReaderEnd, EndOfDataStaysForGoodWhenTheFileGrows) {
   EXPECT_TRUE(AtEndOfFile(channels, 1));
   files.AddFile("t.txt", "abc\r\nmore\r\n");
   EXPECT_TRUE(AtEndOfFile(channels, 1));
-  EXPECT_EQ(ErrorOf([&] { ReadTextLine(channels, 1); }), kInputPastEndOfFile);
+  EXPECT_EQ(ErrorNumberOf([&] { ReadTextLine(channels, 1); }), kInputPastEndOfFile);
 }
 
 TEST(TextReaderShortReads, HostReturningFewerBytesThanAskedChangesNothing) {

@@ -11,6 +11,7 @@
 #include "config/file_channels.h"
 #include "config/text_reader.h"
 #include "console/screen.h"
+#include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
 #include "node_record.h"
 #include "run/driver.h"
@@ -22,15 +23,7 @@ namespace {
 using testing::FakeHost;
 using testing::MemoryFileSystem;
 
-template <typename Action>
-int ErrorNumberOf(Action&& action) {
-  try {
-    action();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 // The characters of one screen row, trailing blanks removed.
 std::string RowText(const Screen& screen, int row) {

@@ -7,6 +7,7 @@
 
 #include "config/file_channels.h"
 #include "config/text_reader.h"
+#include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
 #include "run_error.h"
 
@@ -19,16 +20,7 @@ using testing::MemoryFileSystem;
 
 constexpr const char* kDropPath = "node1/tribbs.sys";
 
-// 0 when `action` returns, else the number of the run-time error it raised.
-template <typename Action>
-int ErrorNumberOf(Action&& action) {
-  try {
-    action();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 // The lines of a drop file as the BBS writes it: each integer item alone on
 // its line, every other line one word, so that a shifted integer read that

@@ -20,6 +20,7 @@
 
 #include "config/file_channels.h"
 #include "console/screen.h"
+#include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
 #include "host/posix_host.h"
 #include "node_record.h"
@@ -34,15 +35,7 @@ using testing::FileFault;
 using testing::FileOperation;
 using testing::MemoryFileSystem;
 
-template <typename Action>
-int ErrorNumberOf(Action&& action) {
-  try {
-    action();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 // A node file of `size` bytes that no two neighbouring offsets share, with
 // the flag bytes 01 01 where the file reaches them.
