@@ -11,6 +11,7 @@
 #include "config/file_channels.h"
 #include "config/text_reader.h"
 #include "console/screen.h"
+#include "fakes/drop_file_text.h"
 #include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
 #include "node_record.h"
@@ -150,20 +151,7 @@ class ListModeTest : public ::testing::Test {
   }
 
   void AddDropFile(const std::string& callerName, const std::string& secondName) {
-    std::string text;
-    for (int line = 1; line <= 19; ++line) {
-      if (line == 2) {
-        text += callerName;
-      } else if (line == 19) {
-        text += secondName;
-      } else if (line == 4 || line == 12 || line == 14) {
-        text += "1";
-      } else {
-        text += "item";
-      }
-      text += "\r\n";
-    }
-    fs_.AddFile(kDropPath, text);
+    fs_.AddFile(kDropPath, testing::DropFileText(callerName, secondName));
   }
 
   int Run() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fakes/frame_reader.h"
+#include "fakes/drop_file_text.h"
 #include "fakes/fake_host.h"
 #include "node_record.h"
 
@@ -32,7 +33,7 @@ class DriverTest : public ::testing::Test {
   void SetUp() override {
     host_.files.AddDirectory("node1");
     WriteConfiguration("NO", {});
-    host_.files.AddFile("node1/tribbs.sys", DropFile("John Smith", "Johnny"));
+    host_.files.AddFile("node1/tribbs.sys", testing::DropFileText("John Smith", "Johnny"));
     host_.files.AddFile("node1/node.dat", std::string(256, '\0'));
     host_.files.AddFile("ringlist.txt", "Anna\r\njohn smith\r\n");
   }
@@ -44,22 +45,6 @@ class DriverTest : public ::testing::Test {
     host_.files.AddFile("NODE1.CFG", text);
   }
 
-  static std::string DropFile(const std::string& callerName, const std::string& secondName) {
-    std::string text;
-    for (int item = 1; item <= 19; ++item) {
-      if (item == 2) {
-        text += callerName;
-      } else if (item == 19) {
-        text += secondName;
-      } else if (item == 4 || item == 12 || item == 14) {
-        text += "1";
-      } else {
-        text += "item";
-      }
-      text += "\r\n";
-    }
-    return text;
-  }
 
   // Runs on the terminal of standard output, standard input a terminal too.
   int RunOnConsole(const std::string& arguments) {

@@ -5,6 +5,8 @@
 #include <regex>
 #include <sstream>
 
+#include "fakes/drop_file_text.h"
+
 namespace nodebell::e2e {
 namespace {
 
@@ -209,20 +211,7 @@ std::string DosLines(std::initializer_list<std::string_view> lines) {
 }
 
 std::string DropFile(std::string_view callerName, std::string_view secondName) {
-  std::string text;
-  for (int line = 1; line <= 19; ++line) {
-    if (line == 2) {
-      text += callerName;
-    } else if (line == 19) {
-      text += secondName;
-    } else if (line == 4 || line == 12 || line == 14) {
-      text += std::to_string(line * 3);
-    } else {
-      text += "item " + std::to_string(line);
-    }
-    text += "\r\n";
-  }
-  return text;
+  return nodebell::testing::DropFileText(callerName, secondName);
 }
 
 std::string FirstLines(std::string_view dosText, int count) {
