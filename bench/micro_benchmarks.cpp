@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "config/file_channels.h"
-#include "config/text_reader.h"
-#include "config/text_to_number.h"
 #include "console/presenter.h"
 #include "console/screen.h"
 #include "console/status_screen.h"
 #include "host/host.h"
 #include "node/caller_list.h"
+#include "textfile/file_channels.h"
+#include "textfile/text_reader.h"
+#include "textfile/text_to_number.h"
 
 namespace nodebell {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "config/text_reader.h"
-#include "config/text_to_number.h"
 #include "run_error.h"
 #include "text.h"
+#include "textfile/text_reader.h"
+#include "textfile/text_to_number.h"
 
 namespace nodebell::fuzzing {
 

@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "byte_wise_reader.h"
-#include "config/file_channels.h"
-#include "config/text_reader.h"
-#include "config/text_to_number.h"
 #include "fakes/fake_host.h"
 #include "fuzz_check.h"
 #include "run_error.h"
+#include "textfile/file_channels.h"
+#include "textfile/text_reader.h"
+#include "textfile/text_to_number.h"
 
 namespace nodebell {
 namespace {

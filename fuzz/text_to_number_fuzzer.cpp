@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "config/text_to_number.h"
 #include "fuzz_check.h"
 #include "run_error.h"
+#include "textfile/text_to_number.h"
 
 namespace nodebell {
 namespace {

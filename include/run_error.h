@@ -7,8 +7,10 @@
 // failure: when an operation returns, it succeeded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string_view>
 #include <version>
 #if defined(__cpp_lib_source_location)
 #include <source_location>
@@ -65,7 +67,16 @@ struct CodeAddress {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
 
-  static CodeAddress Of(const SourceLocation& where);
+  static constexpr CodeAddress Of(const SourceLocation& where) {
+    std::string_view file = where.file_name();
+    if (const std::size_t slash = file.find_last_of("/\\"); slash != std::string_view::npos) {
+      file.remove_prefix(slash + 1);
+    }
+    std::uint32_t hash = 2166136261u;  // FNV-1a over the base name
+    for (const char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return CodeAddress{static_cast<std::uint16_t>(hash ^ (hash >> 16)),
+                       static_cast<std::uint16_t>(where.line())};
+  }
 };
 
 class RunError : public std::exception {
@@ -81,8 +92,11 @@ class RunError : public std::exception {
   CodeAddress address_;
 };
 
-// Raises the run-time error `number` at the caller's place.
-[[noreturn]] void RaiseError(int number,
-                             SourceLocation where = SourceLocation::current());
+// Raises the run-time error `number` at the caller's place. Kept out of the
+// hot paths that call it.
+[[noreturn, gnu::cold, gnu::noinline]] inline void RaiseError(
+    int number, SourceLocation where = SourceLocation::current()) {
+  throw RunError(number, CodeAddress::Of(where));
+}
 
 }  // namespace nodebell

@@ -1,9 +1,9 @@
 #include "config/configuration.h"
 
-#include "config/file_channels.h"
 #include "config/quiet_hours.h"
-#include "config/text_reader.h"
 #include "console/status_screen.h"
+#include "textfile/file_channels.h"
+#include "textfile/text_reader.h"
 
 namespace nodebell {
 

@@ -7,11 +7,11 @@
 #include <tuple>
 #include <vector>
 
-#include "config/file_channels.h"
-#include "config/text_reader.h"
 #include "console/screen.h"
 #include "fakes/fake_host.h"
 #include "run_error.h"
+#include "textfile/file_channels.h"
+#include "textfile/text_reader.h"
 
 namespace nodebell {
 namespace {

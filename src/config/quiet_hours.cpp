@@ -1,9 +1,9 @@
 #include "config/quiet_hours.h"
 
-#include "config/text_reader.h"
-#include "config/text_to_number.h"
 #include "console/status_screen.h"
 #include "text.h"
+#include "textfile/text_reader.h"
+#include "textfile/text_to_number.h"
 
 namespace nodebell {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "config/file_channels.h"
-#include "config/text_reader.h"
 #include "fakes/fake_host.h"
 #include "run_error.h"
+#include "textfile/file_channels.h"
+#include "textfile/text_reader.h"
 
 namespace nodebell {
 namespace {

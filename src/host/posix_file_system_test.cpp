@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "config/file_channels.h"
-#include "config/text_reader.h"
 #include "run_error.h"
+#include "textfile/file_channels.h"
+#include "textfile/text_reader.h"
 
 namespace nodebell {
 namespace {

@@ -1,10 +1,10 @@
 #include "node/caller_list.h"
 
-#include "config/file_channels.h"
-#include "config/text_reader.h"
 #include "console/status_screen.h"
 #include "node/drop_file.h"
 #include "node/page_bell.h"
+#include "textfile/file_channels.h"
+#include "textfile/text_reader.h"
 
 namespace nodebell {
 namespace {

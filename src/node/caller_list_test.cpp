@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "config/file_channels.h"
-#include "config/text_reader.h"
 #include "console/screen.h"
 #include "fakes/drop_file_text.h"
 #include "fakes/error_number_of.h"
@@ -17,6 +15,8 @@
 #include "node_record.h"
 #include "run/driver.h"
 #include "run_error.h"
+#include "textfile/file_channels.h"
+#include "textfile/text_reader.h"
 
 namespace nodebell {
 namespace {

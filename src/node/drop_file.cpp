@@ -1,7 +1,7 @@
 #include "node/drop_file.h"
 
-#include "config/file_channels.h"
-#include "config/text_reader.h"
+#include "textfile/file_channels.h"
+#include "textfile/text_reader.h"
 
 namespace nodebell {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "config/file_channels.h"
-#include "config/text_reader.h"
 #include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
 #include "run_error.h"
+#include "textfile/file_channels.h"
+#include "textfile/text_reader.h"
 
 namespace nodebell {
 namespace {

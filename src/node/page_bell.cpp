@@ -1,12 +1,12 @@
 #include "node/page_bell.h"
 
 #include "channel.h"
-#include "config/file_channels.h"
-#include "config/file_name.h"
 #include "console/status_screen.h"
 #include "node_record.h"
 #include "run_error.h"
 #include "text.h"
+#include "textfile/file_channels.h"
+#include "textfile/file_name.h"
 
 namespace nodebell {
 namespace {

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "config/file_channels.h"
 #include "console/screen.h"
 #include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
@@ -26,6 +25,7 @@
 #include "node_record.h"
 #include "run/driver.h"
 #include "run_error.h"
+#include "textfile/file_channels.h"
 
 namespace nodebell {
 namespace {

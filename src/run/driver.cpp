@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "config/configuration.h"
-#include "config/file_channels.h"
 #include "console/console.h"
 #include "console/status_screen.h"
 #include "node/caller_list.h"
@@ -14,6 +13,7 @@
 #include "run/fatal_error.h"
 #include "run_error.h"
 #include "run_state.h"
+#include "textfile/file_channels.h"
 
 namespace nodebell {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "config/file_channels.h"
 #include "console/console.h"
+#include "textfile/file_channels.h"
 
 namespace nodebell {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "config/file_channels.h"
 #include "console/console.h"
 #include "fakes/fake_host.h"
+#include "textfile/file_channels.h"
 
 namespace nodebell {
 namespace {

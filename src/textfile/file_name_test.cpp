@@ -1,4 +1,4 @@
-#include "config/file_name.h"
+#include "textfile/file_name.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "channel.h"
-#include "config/byte_source.h"
 #include "host/host.h"
+#include "textfile/byte_source.h"
 
 namespace nodebell {
 

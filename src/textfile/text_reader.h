@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "channel.h"
-#include "config/file_channels.h"
 #include "text.h"
+#include "textfile/file_channels.h"
 
 namespace nodebell {
 

@@ -1,4 +1,4 @@
-#include "config/file_name.h"
+#include "textfile/file_name.h"
 
 #include <algorithm>
 #include <string_view>

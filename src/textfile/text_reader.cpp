@@ -1,14 +1,14 @@
-#include "config/text_reader.h"
+#include "textfile/text_reader.h"
 
 #include <cmath>
 #include <optional>
 #include <span>
 #include <string_view>
 
-#include "config/file_channels.h"
-#include "config/file_name.h"
-#include "config/text_to_number.h"
 #include "run_error.h"
+#include "textfile/file_channels.h"
+#include "textfile/file_name.h"
+#include "textfile/text_to_number.h"
 
 namespace nodebell {
 namespace {

@@ -1,4 +1,4 @@
-#include "config/text_reader.h"
+#include "textfile/text_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <tuple>
 #include <vector>
 
-#include "config/file_channels.h"
 #include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
-#include "config/text_to_number.h"
 #include "run_error.h"
+#include "textfile/file_channels.h"
+#include "textfile/text_to_number.h"
 
 namespace nodebell {
 namespace {

@@ -1,4 +1,4 @@
-#include "config/file_channels.h"
+#include "textfile/file_channels.h"
 
 #include "run_error.h"
 

@@ -1,4 +1,4 @@
-#include "config/byte_source.h"
+#include "textfile/byte_source.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

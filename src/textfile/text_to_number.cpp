@@ -1,4 +1,4 @@
-#include "config/text_to_number.h"
+#include "textfile/text_to_number.h"
 
 #include <algorithm>
 #include <cmath>
