@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++)
 if [ "${1:-test}" = test ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
-             libbenchmark-dev groff-base man-db dpkg-dev time)
+             libbenchmark-dev groff-base man-db mandoc dpkg-dev time)
 fi
 [ "${1:-}" = package ] && packages+=(dpkg-dev)
 [ "${1:-}" = pictures ] && packages+=(tmux ansilove faketime)

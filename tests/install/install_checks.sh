@@ -5,7 +5,7 @@
 #   install_checks.sh usage PREFIX                  installed binary, no terminal
 #   install_checks.sh example PREFIX WORK           installed example, list mode
 #   install_checks.sh units PREFIX WORK             systemd-analyze verify
-#   install_checks.sh manual PAGE                   groff and man warnings
+#   install_checks.sh manual PAGE                   mandoc, groff and man lints, layout
 #   install_checks.sh errors SOURCE                 exit-status list of the page
 #   install_checks.sh package CPACK BUILD BINARY WORK  the .deb
 #
@@ -114,6 +114,9 @@ units)
 manual)
   page=$2
   need groff
+  need mandoc
+  warnings=$(mandoc -Tlint "$page" 2>&1)
+  [ -z "$warnings" ] || fail "mandoc -Tlint: $warnings"
   warnings=$(groff -man -ww -z "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "groff -man -ww: $warnings"
   warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1 >/dev/null)
@@ -122,10 +125,23 @@ manual)
     warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man --warnings: $warnings"
   fi
-  for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" EXAMPLES; do
-    grep -qE "^\.SH \"?$section\"?\$" "$page" || fail "no $section section"
+  grep -qE '^\.TH NODEBELL 1 [0-9]{4}-[0-9]{2}-[0-9]{2} ' "$page" || fail "the date is not YYYY-MM-DD"
+  # The sections of man-pages(7), each present and in its usual order;
+  # another section may stand between them.
+  headings=$(sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$page")
+  last=0
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES NOTES BUGS \
+      EXAMPLES "SEE ALSO"; do
+    at=$(grep -nx -m1 -- "$section" <<<"$headings" | cut -d: -f1)
+    [ -n "$at" ] || fail "no $section section"
+    [ "$at" -gt "$last" ] || fail "$section stands out of the order of man-pages(7)"
+    last=$at
   done
-  echo "renders without warnings"
+  # SEE ALSO by section, then by name.
+  see=$(sed -n '/^\.SH "SEE ALSO"/,/^\.SH /s/^\.BR \([^ ]*\) (\([0-9]\)).*/\2 \1/p' "$page")
+  [ -n "$see" ] || fail "SEE ALSO names no page"
+  LC_ALL=C sort -c -k1,1n -k2,2 <<<"$see" 2>/dev/null || fail "SEE ALSO is not in section order: $see"
+  echo "mandoc -Tlint, groff -ww and man --warnings clean; sections in order"
   ;;
 
 errors)
