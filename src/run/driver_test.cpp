@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "fakes/frame_reader.h"
 #include "fakes/drop_file_text.h"
 #include "fakes/fake_host.h"
+#include "fakes/frame_reader.h"
 #include "node_record.h"
+#include "run_error.h"
 
 namespace nodebell {
 namespace {
@@ -233,6 +234,60 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     61, "Disk full"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The address names the place in the program that asked for the failing
+// operation: the configuration file, the caller list and the drop file
+// failing the same way are told apart by it, and the same failure always
+// gives the same address.
+TEST(DriverErrorAddress, NamesThePlaceThatAskedForTheFailingOperation) {
+  using Spoil = std::function<void(testing::MemoryFileSystem&)>;
+  static constexpr auto ReadFault = [](const char* path) {
+    return testing::FileFault{testing::FileOperation::kRead, path, std::nullopt, FileError::kOther};
+  };
+  const auto reportAddress = [](int number, const Spoil& spoil) {
+    FakeHost host;
+    host.files.AddDirectory("node1");
+    host.files.AddFile("NODE1.CFG", "x\r\nx\r\nnode1/\r\nNO\r\n");
+    host.files.AddFile("node1/tribbs.sys", testing::DropFileText("John Smith", "Johnny"));
+    host.files.AddFile("node1/node.dat", std::string(256, '\0'));
+    host.files.AddFile("ringlist.txt", "Anna\r\n");
+    spoil(host.files);
+    host.process.arguments = "node1.cfg";
+    EXPECT_EQ(RunNodebell(host.host), number);
+    std::smatch address;
+    const std::string& out = host.process.standardOutput;
+    EXPECT_TRUE(std::regex_search(out, address, std::regex(kAddress))) << out;
+    return address.str();
+  };
+  const std::string dropFile = testing::DropFileText("John Smith", "Johnny");
+  const std::string eighteenItems = dropFile.substr(0, dropFile.rfind("Johnny"));
+  const std::vector<std::pair<int, std::vector<Spoil>>> groups = {
+      {kFileNotFound,
+       {[](auto& fs) { fs.files.erase("NODE1.CFG"); },
+        [](auto& fs) { fs.files.erase("ringlist.txt"); },
+        [](auto& fs) { fs.files.erase("node1/tribbs.sys"); }}},
+      {kInputPastEndOfFile,
+       {[](auto& fs) { fs.AddFile("NODE1.CFG", "x\r\nx\r\nnode1/\r\n"); },
+        [](auto& fs) { fs.AddFile("ringlist.txt", ""); },
+        [&](auto& fs) { fs.AddFile("node1/tribbs.sys", eighteenItems); }}},
+      {kPathFileAccessError,
+       {[](auto& fs) { fs.faults = {ReadFault("NODE1.CFG")}; },
+        [](auto& fs) { fs.faults = {ReadFault("ringlist.txt")}; },
+        [](auto& fs) { fs.faults = {ReadFault("node1/tribbs.sys")}; }}},
+  };
+  for (const auto& [number, spoils] : groups) {
+    SCOPED_TRACE(number);
+    std::vector<std::string> addresses;
+    for (const Spoil& spoil : spoils) {
+      addresses.push_back(reportAddress(number, spoil));
+      EXPECT_EQ(reportAddress(number, spoil), addresses.back());
+    }
+    std::vector<std::string> distinct = addresses;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(distinct.size(), addresses.size()) << ::testing::PrintToString(addresses);
+  }
+}
 
 TEST_F(DriverTest, ReportOnTheConsoleStandsBelowTheCursorWithThePromptTwoRowsFurther) {
   host_.files.files.erase("NODE1.CFG");

@@ -54,8 +54,9 @@ ByteSource::ByteSource(HostFile& file, std::size_t blockSize)
 bool ByteSource::Refill() {
   const IoResult result = file_.Read(block_);
   if (result.error != FileError::kNone) {
-    RaiseError(result.error == FileError::kSharingViolation ? kPermissionDenied
-                                                            : kPathFileAccessError);
+    RaiseError(
+        result.error == FileError::kSharingViolation ? kPermissionDenied : kPathFileAccessError,
+        site_);
   }
   position_ = 0;
   count_ = result.count;

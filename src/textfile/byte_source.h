@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "run_error.h"
 
 namespace nodebell {
 
@@ -33,6 +34,10 @@ class ByteSource {
   static constexpr std::uint8_t kLastControl = kCtrlZ;
 
   ByteSource(HostFile& file, std::size_t blockSize);
+
+  // The place in the program whose operation the next reads serve: a read
+  // of the file that fails raises its error there.
+  void RaiseReadErrorsAt(SourceLocation where) { site_ = where; }
 
   // The next byte (0-255), or kEndOfData. A failing read raises 70 for a
   // sharing or lock conflict and 75 otherwise. A byte of the current block
@@ -140,6 +145,7 @@ class ByteSource {
   std::size_t position_ = 0;
   bool moreData_ = true;
   bool wideMarks_;  // the processor marks 32 bytes a step
+  SourceLocation site_ = SourceLocation::current();
 };
 
 }  // namespace nodebell

@@ -14,37 +14,40 @@ FileChannels::FileChannels(FileSystem& fileSystem, std::size_t blockSize)
 
 FileChannels::~FileChannels() { CloseAllFiles(); }
 
-void FileChannels::CheckChannelFree(ChannelNumber channel) const {
-  if (!InRange(channel)) RaiseError(kBadFileNameOrNumber);
-  if (channels_[channel].file) RaiseError(kFileAlreadyOpen);
+void FileChannels::CheckChannelFree(ChannelNumber channel, SourceLocation where) const {
+  if (!InRange(channel)) RaiseError(kBadFileNameOrNumber, where);
+  if (channels_[channel].file) RaiseError(kFileAlreadyOpen, where);
 }
 
-void FileChannels::AttachText(ChannelNumber channel, std::unique_ptr<HostFile> file) {
-  CheckChannelFree(channel);
+void FileChannels::AttachText(ChannelNumber channel, std::unique_ptr<HostFile> file,
+                              SourceLocation where) {
+  CheckChannelFree(channel, where);
   OpenChannel& slot = channels_[channel];
   slot.text = std::make_unique<ByteSource>(*file, blockSize_);
   slot.file = std::move(file);
 }
 
-void FileChannels::AttachBinary(ChannelNumber channel, std::unique_ptr<HostFile> file) {
-  CheckChannelFree(channel);
+void FileChannels::AttachBinary(ChannelNumber channel, std::unique_ptr<HostFile> file,
+                                SourceLocation where) {
+  CheckChannelFree(channel, where);
   channels_[channel].file = std::move(file);
 }
 
-FileChannels::OpenChannel& FileChannels::Slot(ChannelNumber channel) {
-  if (!InRange(channel) || !channels_[channel].file) RaiseError(kBadFileNameOrNumber);
+FileChannels::OpenChannel& FileChannels::Slot(ChannelNumber channel, SourceLocation where) {
+  if (!InRange(channel) || !channels_[channel].file) RaiseError(kBadFileNameOrNumber, where);
   return channels_[channel];
 }
 
-ByteSource& FileChannels::TextSource(ChannelNumber channel) {
-  OpenChannel& slot = Slot(channel);
-  if (!slot.text) RaiseError(kBadFileNameOrNumber);
+ByteSource& FileChannels::TextSource(ChannelNumber channel, SourceLocation where) {
+  OpenChannel& slot = Slot(channel, where);
+  if (!slot.text) RaiseError(kBadFileNameOrNumber, where);
+  slot.text->RaiseReadErrorsAt(where);
   return *slot.text;
 }
 
-HostFile& FileChannels::BinaryFile(ChannelNumber channel) {
-  OpenChannel& slot = Slot(channel);
-  if (slot.text) RaiseError(kBadFileNameOrNumber);
+HostFile& FileChannels::BinaryFile(ChannelNumber channel, SourceLocation where) {
+  OpenChannel& slot = Slot(channel, where);
+  if (slot.text) RaiseError(kBadFileNameOrNumber, where);
   return *slot.file;
 }
 

@@ -3,6 +3,10 @@
 // A channel (1 to 255) is in use while a file is open on it. A text channel
 // carries a byte source over its file; a binary channel carries the file
 // alone. The table owns every open file and closes them all on request.
+//
+// Every operation that can fail takes the place in the program that asked
+// for it (`where`, the caller's own place by default) and raises its errors
+// there, so that the report's address names the calling place.
 #pragma once
 
 #include <array>
@@ -11,6 +15,7 @@
 
 #include "channel.h"
 #include "host/host.h"
+#include "run_error.h"
 #include "textfile/byte_source.h"
 
 namespace nodebell {
@@ -26,17 +31,21 @@ class FileChannels {
 
   // Raises 52 "Bad file name or number" for a channel outside 1-255 and
   // 55 "File already open" for a channel in use.
-  void CheckChannelFree(ChannelNumber channel) const;
+  void CheckChannelFree(ChannelNumber channel,
+                        SourceLocation where = SourceLocation::current()) const;
 
   // Takes ownership of an open file on a free channel.
-  void AttachText(ChannelNumber channel, std::unique_ptr<HostFile> file);
-  void AttachBinary(ChannelNumber channel, std::unique_ptr<HostFile> file);
+  void AttachText(ChannelNumber channel, std::unique_ptr<HostFile> file,
+                  SourceLocation where = SourceLocation::current());
+  void AttachBinary(ChannelNumber channel, std::unique_ptr<HostFile> file,
+                    SourceLocation where = SourceLocation::current());
 
-  // The byte source of a text channel; raises 52 when the channel is out of
-  // range or not open as a text file.
-  ByteSource& TextSource(ChannelNumber channel);
+  // The byte source of a text channel, its read errors to be raised at
+  // `where` until the next call; raises 52 when the channel is out of range
+  // or not open as a text file.
+  ByteSource& TextSource(ChannelNumber channel, SourceLocation where = SourceLocation::current());
   // The file of a binary channel; raises 52 the same way.
-  HostFile& BinaryFile(ChannelNumber channel);
+  HostFile& BinaryFile(ChannelNumber channel, SourceLocation where = SourceLocation::current());
 
   bool IsOpen(ChannelNumber channel) const;
 
@@ -51,7 +60,7 @@ class FileChannels {
     std::unique_ptr<HostFile> file;
     std::unique_ptr<ByteSource> text;  // null on a binary channel
   };
-  OpenChannel& Slot(ChannelNumber channel);
+  OpenChannel& Slot(ChannelNumber channel, SourceLocation where);
 
   FileSystem& fileSystem_;
   std::size_t blockSize_;

@@ -39,20 +39,21 @@ static_assert(kNul <= ByteSource::kLastControl && kLf <= ByteSource::kLastContro
   return at;
 }
 
-void AppendBounded(Text& text, const char* bytes, std::size_t count) {
-  if (count > kLongestLine - text.size()) RaiseError(kOutOfStringSpace);
+void AppendBounded(Text& text, const char* bytes, std::size_t count, SourceLocation where) {
+  if (count > kLongestLine - text.size()) RaiseError(kOutOfStringSpace, where);
   text.append(bytes, count);
 }
 
-void AppendBounded(Text& text, int byte) {
-  if (text.size() >= kLongestLine) RaiseError(kOutOfStringSpace);
+void AppendBounded(Text& text, int byte, SourceLocation where) {
+  if (text.size() >= kLongestLine) RaiseError(kOutOfStringSpace, where);
   text.push_back(static_cast<char>(byte));
 }
 
 // The common line: ordinary bytes, then CR LF, all in the current block. It
 // is taken whole, and the view into the block returned; any other line is
 // left untouched for GatherLine.
-[[gnu::always_inline]] inline std::optional<std::string_view> TakePlainLine(ByteSource& source) {
+[[gnu::always_inline]] inline std::optional<std::string_view> TakePlainLine(ByteSource& source,
+                                                                            SourceLocation where) {
   const auto available = source.Available();
   if (available.empty()) return std::nullopt;
   // The first control byte must be that CR: a line with a TAB or another
@@ -61,13 +62,13 @@ void AppendBounded(Text& text, int byte) {
   if (run + 1 >= available.size() || available[run] != kCr || available[run + 1] != kLf) {
     return std::nullopt;
   }
-  if (run > kLongestLine) RaiseError(kOutOfStringSpace);
+  if (run > kLongestLine) RaiseError(kOutOfStringSpace, where);
   source.Skip(run + 2);
   return std::string_view(reinterpret_cast<const char*>(available.data()), run);
 }
 
 // Any line, byte by byte where it must be, run by run where it can.
-void GatherLine(ByteSource& source, Text& line) {
+void GatherLine(ByteSource& source, Text& line, SourceLocation where) {
   line.clear();
   bool tookAny = false;
   bool afterLf = false;  // the last byte kept was an LF
@@ -76,7 +77,7 @@ void GatherLine(ByteSource& source, Text& line) {
     const auto available = source.Available();
     const std::size_t run = FindLineSpecial(source, available);
     if (run != 0) {
-      AppendBounded(line, reinterpret_cast<const char*>(available.data()), run);
+      AppendBounded(line, reinterpret_cast<const char*>(available.data()), run, where);
       source.Skip(run);
       tookAny = true;
       afterLf = false;
@@ -84,7 +85,7 @@ void GatherLine(ByteSource& source, Text& line) {
     }
     const int byte = source.Take();
     if (byte == kEnd) {
-      if (!tookAny) RaiseError(kInputPastEndOfFile);
+      if (!tookAny) RaiseError(kInputPastEndOfFile, where);
       return;
     }
     tookAny = true;
@@ -94,7 +95,7 @@ void GatherLine(ByteSource& source, Text& line) {
       return;
     }
     if (byte == kNul) continue;
-    AppendBounded(line, byte);
+    AppendBounded(line, byte, where);
     afterLf = byte == kLf;
   }
 }
@@ -114,55 +115,58 @@ int OpenErrorNumber(FileError error) {
 
 }  // namespace
 
-void OpenTextFile(FileChannels& channels, std::string_view name, ChannelNumber channel) {
-  if (name.empty()) RaiseError(kBadFileNameOrNumber);
-  if (IsBadFileName(name)) RaiseError(kBadFileName);
-  channels.CheckChannelFree(channel);
+void OpenTextFile(FileChannels& channels, std::string_view name, ChannelNumber channel,
+                  SourceLocation where) {
+  if (name.empty()) RaiseError(kBadFileNameOrNumber, where);
+  if (IsBadFileName(name)) RaiseError(kBadFileName, where);
+  channels.CheckChannelFree(channel, where);
   OpenResult opened = channels.fileSystem().Open(name, FileAccess::kRead);
-  if (opened.error != FileError::kNone) RaiseError(OpenErrorNumber(opened.error));
-  channels.AttachText(channel, std::move(opened.file));
+  if (opened.error != FileError::kNone) RaiseError(OpenErrorNumber(opened.error), where);
+  channels.AttachText(channel, std::move(opened.file), where);
 }
 
-Text ReadTextLine(FileChannels& channels, ChannelNumber channel) {
+Text ReadTextLine(FileChannels& channels, ChannelNumber channel, SourceLocation where) {
   Text line;
-  ReadTextLineInto(channels, channel, line);
+  ReadTextLineInto(channels, channel, line, where);
   return line;
 }
 
-void ReadTextLineInto(FileChannels& channels, ChannelNumber channel, Text& line) {
-  ByteSource& source = channels.TextSource(channel);
-  if (const std::optional<std::string_view> plain = TakePlainLine(source)) {
+void ReadTextLineInto(FileChannels& channels, ChannelNumber channel, Text& line,
+                      SourceLocation where) {
+  ByteSource& source = channels.TextSource(channel, where);
+  if (const std::optional<std::string_view> plain = TakePlainLine(source, where)) {
     line.assign(*plain);
     return;
   }
-  GatherLine(source, line);
+  GatherLine(source, line, where);
 }
 
-std::string_view ReadTextLineView(FileChannels& channels, ChannelNumber channel, Text& spill) {
-  ByteSource& source = channels.TextSource(channel);
-  if (const std::optional<std::string_view> plain = TakePlainLine(source)) return *plain;
-  GatherLine(source, spill);
+std::string_view ReadTextLineView(FileChannels& channels, ChannelNumber channel, Text& spill,
+                                  SourceLocation where) {
+  ByteSource& source = channels.TextSource(channel, where);
+  if (const std::optional<std::string_view> plain = TakePlainLine(source, where)) return *plain;
+  GatherLine(source, spill, where);
   return spill;
 }
 
-std::int16_t ReadIntegerItem(FileChannels& channels, ChannelNumber channel) {
-  ByteSource& source = channels.TextSource(channel);
+std::int16_t ReadIntegerItem(FileChannels& channels, ChannelNumber channel, SourceLocation where) {
+  ByteSource& source = channels.TextSource(channel, where);
   int byte;
   do byte = source.Take();
   while (byte == kBlank);
-  if (byte == kEnd) RaiseError(kInputPastEndOfFile);
+  if (byte == kEnd) RaiseError(kInputPastEndOfFile, where);
 
   // Gather the field up to a blank, a comma, a CR or the end of the data.
   Text field;
   bool afterLf = false;
   while (byte != kEnd && byte != kBlank && byte != kComma && !(byte == kCr && !afterLf)) {
     if (byte == kLf) {
-      AppendBounded(field, byte);
+      AppendBounded(field, byte, where);
       afterLf = true;
     } else if (byte == kCr) {
       afterLf = false;  // a CR right after LFs is dropped
     } else if (byte != kNul) {
-      AppendBounded(field, byte);
+      AppendBounded(field, byte, where);
       afterLf = false;
     }
     byte = source.Take();
@@ -182,13 +186,13 @@ std::int16_t ReadIntegerItem(FileChannels& channels, ChannelNumber channel) {
     }
   }
 
-  const double value = std::nearbyint(TextToNumber(field));
-  if (!(value >= -32768.0 && value <= 32767.0)) RaiseError(kOverflow);
+  const double value = std::nearbyint(TextToNumber(field, where));
+  if (!(value >= -32768.0 && value <= 32767.0)) RaiseError(kOverflow, where);
   return static_cast<std::int16_t>(value);
 }
 
-bool AtEndOfFile(FileChannels& channels, ChannelNumber channel) {
-  ByteSource& source = channels.TextSource(channel);
+bool AtEndOfFile(FileChannels& channels, ChannelNumber channel, SourceLocation where) {
+  ByteSource& source = channels.TextSource(channel, where);
   if (!source.MoreData()) return true;
   if (source.Take() == kEnd) return true;
   source.PutBack();

@@ -6,6 +6,11 @@
 // end of the data (the end of the file or a Ctrl-Z) ends a line without
 // error, but a read that starts there raises 62 "Input past end of file".
 // A read or test on a channel that is out of range or not open raises 52.
+//
+// Every operation raises its errors at `where`, the place in the program that
+// called it (by default the caller's own place), so that the fatal-error
+// report's address tells apart the configuration file, the drop file and the
+// caller list failing the same way.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +18,7 @@
 #include <string_view>
 
 #include "channel.h"
+#include "run_error.h"
 #include "text.h"
 #include "textfile/file_channels.h"
 
@@ -28,16 +34,20 @@ inline constexpr std::size_t kLongestLine = 32767;
 // empty name 52, a bad name 64, channel out of range 52, channel in use 55;
 // then the open itself: directory missing 76, sharing conflict 70, access
 // refused 75, anything else (the missing file, no free handle) 53.
-void OpenTextFile(FileChannels& channels, std::string_view name, ChannelNumber channel);
+void OpenTextFile(FileChannels& channels, std::string_view name, ChannelNumber channel,
+                  SourceLocation where = SourceLocation::current());
 
 // The next line of the file.
-Text ReadTextLine(FileChannels& channels, ChannelNumber channel);
+Text ReadTextLine(FileChannels& channels, ChannelNumber channel,
+                  SourceLocation where = SourceLocation::current());
 // The same, into `line`, whose storage is reused.
-void ReadTextLineInto(FileChannels& channels, ChannelNumber channel, Text& line);
+void ReadTextLineInto(FileChannels& channels, ChannelNumber channel, Text& line,
+                      SourceLocation where = SourceLocation::current());
 // The same as a view, with no copy when the line lies whole in the block
 // buffer (else it is gathered into `spill`). Valid until the next read or
 // test on the channel.
-std::string_view ReadTextLineView(FileChannels& channels, ChannelNumber channel, Text& spill);
+std::string_view ReadTextLineView(FileChannels& channels, ChannelNumber channel, Text& spill,
+                                  SourceLocation where = SourceLocation::current());
 
 // Reads on through the lines that follow in the current block for as long as
 // each is plain (ordinary bytes ended by CR LF, within the longest line),
@@ -51,9 +61,11 @@ void ReadPlainLines(FileChannels& channels, ChannelNumber channel, Visit&& visit
 
 // The next number field of the file, as a signed 16-bit integer: rounded half
 // to even, 6 "Overflow" outside -32,768..32,767.
-std::int16_t ReadIntegerItem(FileChannels& channels, ChannelNumber channel);
+std::int16_t ReadIntegerItem(FileChannels& channels, ChannelNumber channel,
+                             SourceLocation where = SourceLocation::current());
 
 // True when no data is left; looks ahead by at most one byte.
-bool AtEndOfFile(FileChannels& channels, ChannelNumber channel);
+bool AtEndOfFile(FileChannels& channels, ChannelNumber channel,
+                 SourceLocation where = SourceLocation::current());
 
 }  // namespace nodebell

@@ -52,18 +52,18 @@ int DigitValue(char c, int base) {
 
 // The type mark after a number; `fits16` and `fits32` say whether the number
 // is a whole number of digits within the 16-bit and the 32-bit range.
-void ConsumeTypeMark(Scanner& scan, bool fits16, bool fits32) {
+void ConsumeTypeMark(Scanner& scan, bool fits16, bool fits32, SourceLocation where) {
   if (scan.Accept('!') || scan.Accept('#')) return;
   if (scan.Accept('%')) {
-    if (!fits16) RaiseError(kTypeMismatch);
+    if (!fits16) RaiseError(kTypeMismatch, where);
     return;
   }
   if (scan.Accept('&')) {
-    if (!fits32) RaiseError(kTypeMismatch);
+    if (!fits32) RaiseError(kTypeMismatch, where);
   }
 }
 
-double ReadAmpersandNumber(Scanner& scan) {
+double ReadAmpersandNumber(Scanner& scan, SourceLocation where) {
   int base = 8;
   if (scan.AcceptEither('H', 'h')) {
     base = 16;
@@ -73,16 +73,16 @@ double ReadAmpersandNumber(Scanner& scan) {
   std::uint64_t value = 0;
   for (int digit; (digit = DigitValue(scan.Peek(), base)) >= 0; scan.Advance()) {
     value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-    if (value > 0xFFFFFFFFu) RaiseError(kOverflow);
+    if (value > 0xFFFFFFFFu) RaiseError(kOverflow, where);
   }
   const double number = value <= 0xFFFFu
                             ? static_cast<double>(static_cast<std::int16_t>(value))
                             : static_cast<double>(static_cast<std::int32_t>(value));
-  ConsumeTypeMark(scan, value <= 0xFFFFu, true);
+  ConsumeTypeMark(scan, value <= 0xFFFFu, true, where);
   return number;
 }
 
-double ReadDecimalNumber(Scanner& scan) {
+double ReadDecimalNumber(Scanner& scan, SourceLocation where) {
   scan.SkipWhile(IsInnerBlank);
   bool negative = false;
   if (scan.Accept('-')) {
@@ -147,7 +147,7 @@ double ReadDecimalNumber(Scanner& scan) {
     std::snprintf(exponentText, sizeof exponentText, "e%ld", scale + exponent);
     significant += exponentText;
     value = std::strtod(significant.c_str(), nullptr);
-    if (std::isinf(value)) RaiseError(kOverflow);
+    if (std::isinf(value)) RaiseError(kOverflow, where);
     if (negative) value = -value;
   }
   if (!sawDigits) return value;
@@ -155,17 +155,17 @@ double ReadDecimalNumber(Scanner& scan) {
   scan.SkipWhile(IsInnerBlank);
   const bool whole = !sawPoint && !sawExponent;
   ConsumeTypeMark(scan, whole && value >= -32768.0 && value <= 32767.0,
-                  whole && value >= -2147483648.0 && value <= 2147483647.0);
+                  whole && value >= -2147483648.0 && value <= 2147483647.0, where);
   return value;
 }
 
 }  // namespace
 
-double TextToNumber(std::string_view text) {
+double TextToNumber(std::string_view text, SourceLocation where) {
   Scanner scan(text);
   scan.SkipWhile(IsLeadingBlank);
-  if (scan.Accept('&')) return ReadAmpersandNumber(scan);
-  return ReadDecimalNumber(scan);
+  if (scan.Accept('&')) return ReadAmpersandNumber(scan, where);
+  return ReadDecimalNumber(scan, where);
 }
 
 }  // namespace nodebell

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "run_error.h"
+
 namespace nodebell {
 
 // Converts the start of `text` (at most its first 255 bytes) to a 64-bit
@@ -22,6 +24,8 @@ namespace nodebell {
 //     raises 13 "Type mismatch" unless the number is a whole number of digits
 //     in -32,768..32,767, & unless it is one in the signed 32-bit range;
 //   - a value beyond the range of the 64-bit real raises 6 "Overflow".
-double TextToNumber(std::string_view text);
+//
+// Its errors are raised at `where`, the place that asked for the number.
+double TextToNumber(std::string_view text, SourceLocation where = SourceLocation::current());
 
 }  // namespace nodebell
