@@ -62,6 +62,7 @@ FileError ErrnoToFileError(int error, const std::string& path) {
     case EPERM:
     case EROFS:
     case EISDIR:
+    case ENXIO:  // a socket, or a FIFO opened for writing that has no reader
       return FileError::kAccessDenied;
     case EAGAIN:
     case ETXTBSY:
@@ -170,14 +171,19 @@ OpenResult PosixFileSystem::Open(std::string_view name, FileAccess access) {
   const int mode = access == FileAccess::kRead    ? O_RDONLY
                    : access == FileAccess::kWrite ? O_WRONLY
                                                   : O_RDWR;
-  const int fd = open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY);
+  // O_NONBLOCK keeps a FIFO from waiting for its other end: it opens at once
+  // for reading (and fails with ENXIO for writing), and the check below
+  // refuses it. A regular file is not affected by it.
+  const int fd = open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     OpenResult failed;
     failed.error = ErrnoToFileError(errno, path);
     return failed;
   }
+  // A directory, a FIFO or a socket is no file to read or write.
   struct stat info{};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (fstat(fd, &info) == 0 &&
+      (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
     close(fd);
     OpenResult failed;
     failed.error = FileError::kAccessDenied;

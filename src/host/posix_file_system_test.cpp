@@ -1,11 +1,14 @@
 #include "host/posix_host.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -222,6 +225,41 @@ TEST_F(PosixFileSystemTest, UnsearchableDirectoryIsRefusedAccess) {
            FileError::kAccessDenied;
   }));
   chmod(Path("closed").c_str(), 0755);
+}
+
+// A FIFO or a socket is refused at once for every access, without waiting
+// for a writer or a reader at the other end. The opens run in a child that
+// its alarm ends when one of them waits.
+TEST_F(PosixFileSystemTest, FifoAndSocketAreRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = Path("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(5);
+    bool allRefused = true;
+    for (const char* name : {"fifo", "SOCKET"}) {
+      for (const FileAccess access :
+           {FileAccess::kRead, FileAccess::kWrite, FileAccess::kReadWrite}) {
+        const OpenResult opened = files_.Open(Path(name), access);
+        allRefused = allRefused && opened.error == FileError::kAccessDenied && !opened.file;
+      }
+    }
+    _exit(allRefused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(server);
+  EXPECT_TRUE(WIFEXITED(status)) << "an open was still waiting after 5 s";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "an open was not refused";
 }
 
 // ---- Creating --------------------------------------------------------------

@@ -4,7 +4,9 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -704,27 +706,27 @@ class RealNodeFilePermissionTest : public RealNodeFileTest,
                                    public ::testing::WithParamInterface<PermissionCase> {};
 
 constexpr uid_t kUnprivileged = 65534;
+constexpr int kCannotDropRoot = 200;
+constexpr int kStillRoot = 201;
 
-TEST_P(RealNodeFilePermissionTest, RefusedAccessLeavesTheFileUnchanged) {
-  const PermissionCase& c = GetParam();
-  const std::string before = NodeBytes(300);
-  WriteFile(nodePath_, before);
-  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
-  ASSERT_EQ(chmod(nodePath_.c_str(), c.mode), 0);
-
+// Runs the update of `path` in a child that has given up root privileges, and
+// returns its exit status: the error number, or one of the two above. A child
+// still busy after a few seconds is ended by its alarm and counts as -1.
+int UpdateAsUnprivilegedChild(const std::string& path) {
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return -1;
   if (child == 0) {
+    alarm(5);
     if (geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0)) {
-      _exit(200);
+      _exit(kCannotDropRoot);
     }
-    if (geteuid() == 0) _exit(201);
+    if (geteuid() == 0) _exit(kStillRoot);
     int error = 0;
     try {
       PosixFileSystem files;
       FileChannels channels(files);
-      UpdatePageBell(channels, nodePath_, 1);
+      UpdatePageBell(channels, path, 1);
     } catch (const RunError& raised) {
       error = raised.number();
     } catch (...) {
@@ -733,12 +735,22 @@ TEST_P(RealNodeFilePermissionTest, RefusedAccessLeavesTheFileUnchanged) {
     _exit(error);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 200 || WEXITSTATUS(status) == 201) {
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_P(RealNodeFilePermissionTest, RefusedAccessLeavesTheFileUnchanged) {
+  const PermissionCase& c = GetParam();
+  const std::string before = NodeBytes(300);
+  WriteFile(nodePath_, before);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(nodePath_.c_str(), c.mode), 0);
+
+  const int status = UpdateAsUnprivilegedChild(nodePath_);
+  if (status == kCannotDropRoot || status == kStillRoot) {
     GTEST_SKIP() << "cannot give up root privileges here";
   }
-  EXPECT_EQ(WEXITSTATUS(status), c.error);
+  EXPECT_EQ(status, c.error);
   EXPECT_EQ(ReadFile(nodePath_), before);
 }
 
@@ -746,6 +758,49 @@ INSTANTIATE_TEST_SUITE_P(Modes, RealNodeFilePermissionTest,
                          ::testing::Values(PermissionCase{"ReadOnly", 0444, kPathFileAccessError},
                                            PermissionCase{"WriteOnly", 0222, kPathFileAccessError},
                                            PermissionCase{"NoAccess", 0000, kPathFileAccessError}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO or a socket under the node file's name is refused at once, whatever
+// access its mode leaves: opening a FIFO for reading alone would otherwise
+// wait for a writer for ever.
+struct SpecialFileCase {
+  const char* name;
+  bool socket;
+  mode_t mode;
+};
+
+class RealNodeFileSpecialTest : public RealNodeFileTest,
+                                public ::testing::WithParamInterface<SpecialFileCase> {};
+
+TEST_P(RealNodeFileSpecialTest, IsRefusedWithoutWaiting) {
+  const SpecialFileCase& c = GetParam();
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  if (c.socket) {
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(nodePath_.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, nodePath_.c_str(), nodePath_.size() + 1);
+    ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(server);
+  } else {
+    ASSERT_EQ(mkfifo(nodePath_.c_str(), 0644), 0);
+  }
+  ASSERT_EQ(chmod(nodePath_.c_str(), c.mode), 0);
+
+  const int status = UpdateAsUnprivilegedChild(nodePath_);
+  if (status == kCannotDropRoot || status == kStillRoot) {
+    GTEST_SKIP() << "cannot give up root privileges here";
+  }
+  EXPECT_EQ(status, kPathFileAccessError) << "-1: the update was still waiting after 5 s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RealNodeFileSpecialTest,
+                         ::testing::Values(SpecialFileCase{"Fifo", false, 0666},
+                                           SpecialFileCase{"FifoOnlyForReading", false, 0444},
+                                           SpecialFileCase{"FifoOnlyForWriting", false, 0222},
+                                           SpecialFileCase{"Socket", true, 0666}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
