@@ -5,6 +5,8 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -81,8 +84,21 @@ struct ExecImage {
   }
 };
 
-// In the child, after fork: only async-signal-safe calls from here on.
-[[noreturn]] void ExecChild(const ExecImage& image, int in, int out, int err) {
+// In the child, after fork: only async-signal-safe calls from here on. An
+// ignored signal stays ignored across exec, so every signal the program may
+// meet is set back to its default action first.
+[[noreturn]] void ExecChild(const ExecImage& image, const RunOptions& options, int in, int out,
+                            int err) {
+  for (const int number : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM})
+    signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (options.fileSizeLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                       static_cast<rlim_t>(options.fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(123);
+  }
   if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
     _exit(125);
   if (!image.workingDirectory.empty() && chdir(image.workingDirectory.c_str()) != 0) _exit(126);
@@ -217,6 +233,24 @@ Ending Supervise(pid_t pid, std::vector<Stream> streams, std::chrono::millisecon
 
 constexpr tcflag_t kCookedFlags = ICANON | ECHO | ISIG;
 
+constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
+
+// Whether the child is blocked in a read of its standard input, as
+// /proc/PID/syscall shows it ("<number> <first argument> ...", or "running");
+// nullopt where the kernel does not show it.
+std::optional<bool> ReadsStandardInput(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  std::string firstArgument;
+  if (!(file >> number)) return std::nullopt;
+  file >> firstArgument;
+  return number == std::to_string(SYS_read) && firstArgument == "0x0";
+}
+
+// Where the kernel does not show the system call, the key wait is taken as
+// begun this long after raw mode was first seen: past the program's pause.
+constexpr std::chrono::milliseconds kAssumedPause{300};
+
 // ---- UTF-8 -----------------------------------------------------------------
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -339,12 +373,13 @@ TerminalRun RunInTerminal(const RunOptions& options) {
   Pipe err;
   Pipe out;
   Pipe in;
+  if (options.standardOutputClosed) CloseFd(out.read);
   const pid_t pid = fork();
   if (pid < 0) Fail("fork");
   if (pid == 0) {
     // A new session whose controlling terminal is the pseudo-terminal.
     if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) _exit(124);
-    ExecChild(image, options.standardInputIsTerminal ? slave : in.read,
+    ExecChild(image, options, options.standardInputIsTerminal ? slave : in.read,
               options.standardOutputIsTerminal ? slave : out.write, err.write);
   }
   CloseFd(slave);
@@ -359,24 +394,36 @@ TerminalRun RunInTerminal(const RunOptions& options) {
   TerminalRun run;
   std::vector<Stream> streams = {{fcntl(master, F_DUPFD_CLOEXEC, 0), &run.output},
                                  {err.read, &run.standardError}};
-  if (options.standardOutputIsTerminal) {
+  if (options.standardOutputIsTerminal || options.standardOutputClosed) {
     CloseFd(out.read);
   } else {
     streams.push_back({out.read, &run.standardOutput});
   }
+  Clock::time_point rawModeSeen{};
   Clock::time_point keyWaitSeen{};
+  const auto send = [&](const std::string& keys, bool ended, bool& sent, bool& running) {
+    running = !ended;
+    WriteAllTo(master, keys);
+    sent = true;
+  };
   const Ending ending = Supervise(pid, streams, options.timeout, [&](bool ended) {
     termios mode{};
     if (!run.sawKeyWait && !ended && tcgetattr(master, &mode) == 0 &&
         (mode.c_lflag & (ICANON | ECHO)) == 0) {
       run.sawKeyWait = true;
+      rawModeSeen = Clock::now();
+    }
+    if (!options.keysAtPrompt.empty() && !run.keysAtPromptSent &&
+        run.output.find(kKeyPrompt) != std::string::npos) {
+      send(options.keysAtPrompt, ended, run.keysAtPromptSent, run.runningWhenKeysAtPromptSent);
+    }
+    if (keyWaitSeen == Clock::time_point{} && run.sawKeyWait && !ended &&
+        ReadsStandardInput(pid).value_or(Clock::now() - rawModeSeen >= kAssumedPause)) {
       keyWaitSeen = Clock::now();
     }
-    if (run.sawKeyWait && !run.keysSent && !options.keys.empty() &&
+    if (keyWaitSeen != Clock::time_point{} && !run.keysSent && !options.keys.empty() &&
         Clock::now() - keyWaitSeen >= options.keyDelay) {
-      run.runningWhenKeysSent = !ended;
-      WriteAllTo(master, options.keys);
-      run.keysSent = true;
+      send(options.keys, ended, run.keysSent, run.runningWhenKeysSent);
     }
   });
   run.exitStatus = ending.exitStatus;
@@ -397,12 +444,13 @@ PlainRun RunWithoutTerminal(const RunOptions& options) {
   Pipe in;
   Pipe out;
   Pipe err;
+  if (options.standardOutputClosed) CloseFd(out.read);
   const pid_t pid = fork();
   if (pid < 0) Fail("fork");
   if (pid == 0) {
     // A new session and no terminal opened: no controlling terminal at all.
     if (setsid() < 0) _exit(124);
-    ExecChild(image, in.read, out.write, err.write);
+    ExecChild(image, options, in.read, out.write, err.write);
   }
   CloseFd(in.read);
   CloseFd(out.write);
@@ -412,9 +460,9 @@ PlainRun RunWithoutTerminal(const RunOptions& options) {
   CloseFd(in.write);
 
   PlainRun run;
-  const Ending ending =
-      Supervise(pid, {{out.read, &run.standardOutput}, {err.read, &run.standardError}},
-                options.timeout, [](bool) {});
+  std::vector<Stream> streams = {{err.read, &run.standardError}};
+  if (out.read >= 0) streams.push_back({out.read, &run.standardOutput});
+  const Ending ending = Supervise(pid, streams, options.timeout, [](bool) {});
   run.exitStatus = ending.exitStatus;
   run.signal = ending.signal;
   run.timedOut = ending.timedOut;

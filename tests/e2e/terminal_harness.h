@@ -14,8 +14,10 @@
 //                     child writes is collected; standard error goes to a pipe
 //                     of its own so that a test can hold it to "nothing".
 //                     Keys given in RunOptions::keys are sent once the program
-//                     waits for a key (the terminal is in raw mode: no echo, no
-//                     line editing), after RunOptions::keyDelay.
+//                     waits for a key (it reads standard input, the terminal
+//                     in raw mode: no echo, no line editing), after
+//                     RunOptions::keyDelay; RunOptions::keysAtPrompt as soon
+//                     as the key prompt shows, while the program pauses.
 //   RunWithoutTerminal the binary in a new session with no controlling
 //                     terminal at all (cron, CI): standard input from a pipe,
 //                     standard output and standard error captured.
@@ -38,7 +40,9 @@
 // Every wait has a timeout: a child that hangs is killed (by its own process
 // id only) and the run reports timedOut, so a test fails instead of hanging.
 // The child gets a small fixed environment (PATH, TZ=UTC, LC_ALL=C, TERM),
-// not the developer's, plus RunOptions::environment.
+// not the developer's, plus RunOptions::environment, and starts with every
+// signal at its default action and none blocked, whatever the test process
+// itself has set.
 #pragma once
 
 #include <chrono>
@@ -94,11 +98,16 @@ struct RunOptions {
   // "NAME=value" entries added to the base environment (replacing an entry
   // of the same name).
   std::vector<std::string> environment;
-  // RunInTerminal: bytes sent once the program has put its terminal into raw
-  // mode to wait for a key, keyDelay after that was first seen. Empty: none.
+  // RunInTerminal: bytes sent once the program waits for a key (it reads
+  // standard input with its terminal in raw mode), keyDelay after that was
+  // first seen. Empty: none.
   // RunWithoutTerminal: the whole of standard input (then end of file).
   std::string keys;
   std::chrono::milliseconds keyDelay{0};
+  // RunInTerminal: bytes typed as soon as the key prompt "Hit any key to
+  // return to system" has reached the terminal, during the pause before the
+  // program reads the key.
+  std::string keysAtPrompt;
   // RunInTerminal: bytes typed at once, as the program starts (keys typed
   // ahead); the terminal's own echo shows them while it is in its start mode.
   std::string typeAhead;
@@ -111,6 +120,13 @@ struct RunOptions {
   // pseudo-terminal stays the controlling terminal either way.
   bool standardInputIsTerminal = true;
   bool standardOutputIsTerminal = true;
+  // Standard output is a pipe whose reading end is closed before the
+  // program starts (a log reader that went away), so that every write to
+  // it fails. RunInTerminal: with standardOutputIsTerminal false.
+  bool standardOutputClosed = false;
+  // The child's file-size limit in bytes (RLIMIT_FSIZE, as `ulimit -f` or
+  // systemd's LimitFSIZE= sets it); negative: none.
+  long long fileSizeLimit = -1;
 };
 
 class VirtualTerminal;
@@ -131,6 +147,9 @@ struct TerminalRun {
   // The keys were sent, and the child had not ended at that moment.
   bool keysSent = false;
   bool runningWhenKeysSent = false;
+  // The same for RunOptions::keysAtPrompt.
+  bool keysAtPromptSent = false;
+  bool runningWhenKeysAtPromptSent = false;
   // After the child ended, echo and line editing were on again as at start.
   bool terminalModeRestored = false;
   // `output` fed through libvterm.
