@@ -90,6 +90,7 @@ class MemoryFiles : public FileSystem {
     return result;
   }
   FileError Create(std::string_view) override { return FileError::kAccessDenied; }
+  PathProbe Probe(std::string_view name) override { return PathProbe{std::string(name)}; }
 
  private:
   std::map<std::string, const std::vector<std::uint8_t>*> files_;

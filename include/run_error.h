@@ -60,6 +60,28 @@ enum ErrorNumber : int {
   kPathNotFound = 76,
 };
 
+// The message of an error number, as the fatal-error report shows it;
+// "Unprintable error" for a number without one.
+constexpr std::string_view ErrorMessage(int number) {
+  switch (number) {
+    case kOverflow: return "Overflow";
+    case kOutOfMemory: return "Out of memory";
+    case kTypeMismatch: return "Type mismatch";
+    case kOutOfStringSpace: return "Out of string space";
+    case kBadFileNameOrNumber: return "Bad file name or number";
+    case kFileNotFound: return "File not found";
+    case kFileAlreadyOpen: return "File already open";
+    case kDiskFull: return "Disk full";
+    case kInputPastEndOfFile: return "Input past end of file";
+    case kBadFileName: return "Bad file name";
+    case kTooManyFiles: return "Too many files";
+    case kPermissionDenied: return "Permission denied";
+    case kPathFileAccessError: return "Path/File access error";
+    case kPathNotFound: return "Path not found";
+    default: return "Unprintable error";
+  }
+}
+
 // Where a failure was raised, as a segment and an offset. The segment names
 // the source file (a hash of its base name, stable across checkouts) and the
 // offset its line, so one address always points at one raising place.

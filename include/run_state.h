@@ -30,6 +30,16 @@ struct Configuration {
   std::int16_t quietBlock = 0;
 };
 
+// The one action a run with a command line takes once the configuration is
+// read. The tests are made in this order, the first that holds deciding.
+enum class RunAction { kListMode, kSwitchMode, kQuietHoursStop };
+
+inline RunAction ChooseAction(std::int16_t listMode, std::int16_t quietBlock) {
+  if (listMode == 1 && quietBlock != 1) return RunAction::kListMode;
+  if (listMode != 1 && quietBlock == 0) return RunAction::kSwitchMode;
+  return RunAction::kQuietHoursStop;
+}
+
 struct RunState {
   CommandLine commandLine;
   std::int16_t maxWords = 0;

@@ -1,6 +1,6 @@
 // nodebell: sets the page-bell flag of a BBS node.
 #include "host/posix_host.h"
-#include "run/driver.h"
+#include "run/front_door.h"
 
 int main(int argc, char** argv) {
   nodebell::PosixClock clock;
@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
   nodebell::PosixTerminal terminal;
   nodebell::PosixFileSystem files;
   nodebell::Host host{clock, process, terminal, files};
-  return nodebell::RunNodebell(host);
+  return nodebell::EnterNodebell(host);
 }

@@ -7,19 +7,42 @@
 
 namespace nodebell {
 
+namespace {
+
+constexpr int kFirstWindowLine = 5;
+
+}  // namespace
+
 Configuration ReadConfiguration(Screen& screen, Clock& clock, FileChannels& channels,
                                 std::string_view configPath, std::int16_t listMode) {
+  struct Silent final : ConfigurationObserver {
+    void TimeTaken(double) override {}
+    void HeaderLine(int, std::string_view) override {}
+    void Window(int, std::string_view, int) override {}
+  } silent;
+  return ReadConfiguration(screen, clock, channels, configPath, listMode, silent);
+}
+
+Configuration ReadConfiguration(Screen& screen, Clock& clock, FileChannels& channels,
+                                std::string_view configPath, std::int16_t listMode,
+                                ConfigurationObserver& observer) {
   ShowReadingLine(screen, configPath);
   const double now = CurrentTimeValue(clock);
+  observer.TimeTaken(now);
   OpenTextFile(channels, configPath, kMainChannel);
-  ReadTextLine(channels, kMainChannel);
-  ReadTextLine(channels, kMainChannel);
+  // Each read is a call of its own, so that a failure names its line's place.
+  observer.HeaderLine(1, ReadTextLine(channels, kMainChannel));
+  observer.HeaderLine(2, ReadTextLine(channels, kMainChannel));
   Configuration configuration;
   configuration.nodeDir = ReadTextLine(channels, kMainChannel);
-  configuration.quietHoursOn = UpperCased(ReadTextLine(channels, kMainChannel)) == "YES";
+  observer.HeaderLine(3, configuration.nodeDir);
+  const Text quietSwitch = ReadTextLine(channels, kMainChannel);
+  observer.HeaderLine(4, quietSwitch);
+  configuration.quietHoursOn = UpperCased(quietSwitch) == "YES";
   configuration.quietBlock = 0;
   if (configuration.quietHoursOn && listMode == 1) {
-    configuration.quietBlock = EvaluateQuietHours(channels, kMainChannel, now);
+    configuration.quietBlock =
+        EvaluateQuietHours(channels, kMainChannel, now, kFirstWindowLine, observer);
   }
   channels.CloseAllFiles();
   configuration.nodePath = configuration.nodeDir + "node.dat";

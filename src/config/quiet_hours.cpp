@@ -18,27 +18,41 @@ double CurrentTimeValue(Clock& clock) {
   return TextToNumber(hhmm);
 }
 
-int WindowDecision(std::string_view line, double now) {
+WindowTimes ReadWindowTimes(std::string_view line) {
   const std::string_view startText = line.substr(0, kTimeTextWidth);
   const std::string_view endText =
       line.size() > kTimeTextWidth ? line.substr(line.size() - kTimeTextWidth) : line;
-  const double start = TextToNumber(startText);
-  const double end = TextToNumber(endText);
+  WindowTimes times;
+  times.start = TextToNumber(startText);
+  times.end = TextToNumber(endText);
+  return times;
+}
+
+int WindowDecision(std::string_view line, double now) {
+  const auto [start, end] = ReadWindowTimes(line);
   if (start < end) return (now >= start && now < end) ? 1 : 0;
   if (start > end) return (now >= start || now < end) ? 1 : 0;
   return -1;
 }
 
-std::int16_t EvaluateQuietHours(FileChannels& channels, ChannelNumber channel, double now) {
+std::int16_t EvaluateQuietHours(FileChannels& channels, ChannelNumber channel, double now,
+                                int firstLine, WindowObserver& observer) {
   std::int16_t block = 0;
   Text line;
-  while (!AtEndOfFile(channels, channel)) {
+  for (int lineNumber = firstLine; !AtEndOfFile(channels, channel); ++lineNumber) {
     ReadTextLineInto(channels, channel, line);
-    if (const int decision = WindowDecision(line, now); decision >= 0) {
-      block = static_cast<std::int16_t>(decision);
-    }
+    const int decision = WindowDecision(line, now);
+    observer.Window(lineNumber, line, decision);
+    if (decision >= 0) block = static_cast<std::int16_t>(decision);
   }
   return block;
+}
+
+std::int16_t EvaluateQuietHours(FileChannels& channels, ChannelNumber channel, double now) {
+  struct Silent final : WindowObserver {
+    void Window(int, std::string_view, int) override {}
+  } silent;
+  return EvaluateQuietHours(channels, channel, now, 1, silent);
 }
 
 }  // namespace nodebell

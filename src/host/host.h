@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nodebell {
 
@@ -22,11 +23,11 @@ namespace nodebell {
 // hundredths of a second, all taken at the same instant.
 struct ClockReading {
   int year = 1980;
-  int month = 1;   // 1-12
-  int day = 1;     // 1-31
-  int hour = 0;    // 0-23
-  int minute = 0;  // 0-59
-  int second = 0;  // 0-59
+  int month = 1;       // 1-12
+  int day = 1;         // 1-31
+  int hour = 0;        // 0-23
+  int minute = 0;      // 0-59
+  int second = 0;      // 0-59
   int hundredths = 0;  // 0-99
 };
 
@@ -40,10 +41,10 @@ class Clock {
 
 // Where the screen is shown, decided once at start-up.
 enum class ScreenRoute {
-  kStandardOutput,      // standard output is a terminal
-  kControllingTerminal, // standard output is redirected, /dev/tty opens
-  kNone,                // no terminal at all: the final screen goes to
-                        // standard output as plain text when the run ends
+  kStandardOutput,       // standard output is a terminal
+  kControllingTerminal,  // standard output is redirected, /dev/tty opens
+  kNone,                 // no terminal at all: the final screen goes to
+                         // standard output as plain text when the run ends
 };
 
 class Terminal {
@@ -67,6 +68,9 @@ class Process {
   virtual ~Process() = default;
   // The arguments after the program name, joined by single spaces.
   virtual std::string ArgumentText() const = 0;
+  // The same arguments one by one, exactly as the host split them (no case
+  // folding): the front door reads its options from them.
+  virtual std::vector<std::string> Arguments() const = 0;
   virtual OsVersion Version() const = 0;
   // Both standard input and standard output are terminals.
   virtual bool StandardInputIsConsole() const = 0;
@@ -76,6 +80,9 @@ class Process {
   virtual bool ExtendedBreak() const = 0;
   virtual void SetExtendedBreak(bool on) = 0;
   virtual void WriteStandardOutput(std::string_view bytes) = 0;
+  // Only the forms that paint no screen (a usage error of the options) write
+  // here: during a run it would land in the middle of the screen.
+  virtual void WriteStandardError(std::string_view bytes) = 0;
   // The short pause before the key prompt waits.
   virtual void Pause() = 0;
   // Discards every key typed so far, then waits for one key, without echo
@@ -88,14 +95,14 @@ class Process {
 // The classes into which host file errors fall.
 enum class FileError {
   kNone,
-  kPathNotFound,       // a directory on the path does not exist
-  kFileNotFound,       // the file itself does not exist
-  kAccessDenied,       // refused: permissions, read-only file system, a directory
-  kSharingViolation,   // a sharing or lock conflict
-  kDirectoryFull,      // no room for another directory entry
-  kDiskFull,           // no room for the data
-  kNoFreeHandle,       // the process or system has no free file handle
-  kOther,              // any other failure
+  kPathNotFound,      // a directory on the path does not exist
+  kFileNotFound,      // the file itself does not exist
+  kAccessDenied,      // refused: permissions, read-only file system, a directory
+  kSharingViolation,  // a sharing or lock conflict
+  kDirectoryFull,     // no room for another directory entry
+  kDiskFull,          // no room for the data
+  kNoFreeHandle,      // the process or system has no free file handle
+  kOther,             // any other failure
 };
 
 enum class FileAccess { kRead, kWrite, kReadWrite };
@@ -123,6 +130,22 @@ struct OpenResult {
   FileError error = FileError::kNone;
 };
 
+// What a name leads to on the host, found without opening, creating or
+// changing anything: what a dry run needs to foresee the node file's update.
+struct PathProbe {
+  // The path the name lookup resolves the name to (on POSIX: separators made
+  // slashes, components found without regard to letter case); the name as
+  // given where nothing better is known.
+  std::string hostPath;
+  // What Open(name, kReadWrite) would report: kNone, kFileNotFound,
+  // kPathNotFound, kAccessDenied, ...
+  FileError readWrite = FileError::kNone;
+  // What Create(name) would report when the file is missing: kNone when the
+  // directory exists and may be written, kPathNotFound, kAccessDenied. A full
+  // directory or disk cannot be foreseen.
+  FileError create = FileError::kNone;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -131,6 +154,8 @@ class FileSystem {
   // Creates the file empty under the name given; a file that exists by then
   // is left as it is and counts as created.
   virtual FileError Create(std::string_view name) = 0;
+  // Looks at the name without touching it (no open, no create).
+  virtual PathProbe Probe(std::string_view name) = 0;
 };
 
 // ---- The whole host ------------------------------------------------------

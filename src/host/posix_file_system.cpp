@@ -194,6 +194,29 @@ OpenResult PosixFileSystem::Open(std::string_view name, FileAccess access) {
   return opened;
 }
 
+// Asks with the effective ids, as open does: root may write a file of mode
+// 0444, but nobody may write on a read-only file system.
+PathProbe PosixFileSystem::Probe(std::string_view name) {
+  PathProbe probe;
+  probe.hostPath = ResolveHostPath(name);
+  const std::string& path = probe.hostPath;
+  struct stat info{};
+  if (stat(path.c_str(), &info) != 0) {
+    probe.readWrite = ErrnoToFileError(errno, path);
+  } else if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode)) {
+    probe.readWrite = FileError::kAccessDenied;  // a directory, a FIFO, a socket
+  } else if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+    probe.readWrite = ErrnoToFileError(errno, path);
+  }
+  const std::string parent = ParentOf(path);
+  if (!IsDirectory(parent)) {
+    probe.create = FileError::kPathNotFound;
+  } else if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    probe.create = ErrnoToFileError(errno, parent);
+  }
+  return probe;
+}
+
 FileError PosixFileSystem::Create(std::string_view name) {
   const std::string path = ResolveHostPath(name);
   const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);

@@ -18,17 +18,20 @@ class PosixProcess : public Process {
  public:
   PosixProcess(int argc, char** argv);
   std::string ArgumentText() const override { return argumentText_; }
+  std::vector<std::string> Arguments() const override { return arguments_; }
   OsVersion Version() const override;
   bool StandardInputIsConsole() const override;
   bool StandardOutputIsConsole() const override;
   bool ExtendedBreak() const override { return extendedBreak_; }
   void SetExtendedBreak(bool on) override { extendedBreak_ = on; }
   void WriteStandardOutput(std::string_view bytes) override;
+  void WriteStandardError(std::string_view bytes) override;
   void Pause() override;
   void WaitForKey() override;
 
  private:
   std::string argumentText_;
+  std::vector<std::string> arguments_;
   // No POSIX counterpart: kept as a flag of its own so that saving, switching
   // off and restoring happen on every path.
   bool extendedBreak_ = true;
@@ -56,6 +59,7 @@ class PosixFileSystem : public FileSystem {
  public:
   OpenResult Open(std::string_view name, FileAccess access) override;
   FileError Create(std::string_view name) override;
+  PathProbe Probe(std::string_view name) override;
 };
 
 // The host path for a name: separators made slashes, components resolved by

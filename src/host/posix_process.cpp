@@ -29,6 +29,7 @@ PosixProcess::PosixProcess(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) argumentText_.push_back(' ');
     argumentText_ += argv[i];
+    arguments_.emplace_back(argv[i]);
   }
 }
 
@@ -39,6 +40,7 @@ bool PosixProcess::StandardInputIsConsole() const { return isatty(STDIN_FILENO) 
 bool PosixProcess::StandardOutputIsConsole() const { return isatty(STDOUT_FILENO) == 1; }
 
 void PosixProcess::WriteStandardOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+void PosixProcess::WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
 
 void PosixProcess::Pause() {
   timespec pause{0, 100 * 1000 * 1000};

@@ -51,12 +51,31 @@ Text NormaliseName(std::string_view name) { return UpperCased(TrimSpaces(name));
   return found;
 }
 
+CallerMatch FindCaller(FileChannels& channels, std::string_view dropPath,
+                       ListModeObserver& observer) {
+  observer.Reading(kCallerListName);
+  OpenTextFile(channels, kCallerListName, kCallerListChannel);
+  observer.Reading(dropPath);
+  CallerMatch match;
+  match.names = ReadDropFile(channels, dropPath);
+  observer.CallerRead(match.names);
+  observer.Reading(kCallerListName);
+  match.found = MatchCallerList(channels, match.names);
+  channels.CloseAllFiles();
+  return match;
+}
+
+CallerMatch FindCaller(FileChannels& channels, std::string_view dropPath) {
+  struct Silent final : ListModeObserver {
+    void Reading(std::string_view) override {}
+    void CallerRead(const CallerNames&) override {}
+  } silent;
+  return FindCaller(channels, dropPath, silent);
+}
+
 void RunListMode(Screen& screen, FileChannels& channels, std::string_view dropPath,
                  std::string_view nodePath) {
-  OpenTextFile(channels, kCallerListName, kCallerListChannel);
-  const CallerNames names = ReadDropFile(channels, dropPath);
-  const std::int16_t found = MatchCallerList(channels, names);
-  channels.CloseAllFiles();
+  const auto [names, found] = FindCaller(channels, dropPath);
   if (found == 1) {
     ShowFoundLine(screen, names.callerName);
     ShowBellOnLine(screen);

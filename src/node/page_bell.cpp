@@ -17,12 +17,9 @@ int AccessErrorNumber(FileError error) {
 
 int CreateErrorNumber(FileError error) {
   switch (error) {
-    case FileError::kPathNotFound:
-      return kPathNotFound;
-    case FileError::kDirectoryFull:
-      return kTooManyFiles;
-    default:
-      return kPathFileAccessError;
+    case FileError::kPathNotFound: return kPathNotFound;
+    case FileError::kDirectoryFull: return kTooManyFiles;
+    default: return kPathFileAccessError;
   }
 }
 
@@ -109,6 +106,32 @@ void UpdatePageBell(FileChannels& channels, std::string_view nodePath, std::int1
   channels.CloseAllFiles();
   if (closed == FileError::kDiskFull) RaiseError(kDiskFull);
   if (closed != FileError::kNone) RaiseError(kPathFileAccessError);
+}
+
+NodeFileView InspectNodeFile(FileChannels& channels, std::string_view nodePath) {
+  if (IsBadFileName(nodePath)) RaiseError(kBadFileName);
+  channels.CheckChannelFree(kMainChannel);
+  FileSystem& files = channels.fileSystem();
+  const PathProbe probe = files.Probe(nodePath);
+  NodeFileView view;
+  if (probe.readWrite == FileError::kFileNotFound) {
+    if (probe.create != FileError::kNone) RaiseError(CreateErrorNumber(probe.create));
+    return view;
+  }
+  // A refused open for reading and writing leaves the update a file that
+  // cannot be both read and written, whichever fall-back opens it.
+  if (IsRefusal(probe.readWrite)) {
+    RaiseError(probe.readWrite == FileError::kSharingViolation ? kPermissionDenied
+                                                               : kPathFileAccessError);
+  }
+  if (probe.readWrite != FileError::kNone) RaiseError(OpenErrorNumber(probe.readWrite));
+  OpenResult opened = files.Open(nodePath, FileAccess::kRead);
+  if (opened.error != FileError::kNone) RaiseError(OpenErrorNumber(opened.error));
+  channels.AttachBinary(kMainChannel, std::move(opened.file));
+  view.exists = true;
+  view.held = ReadRecord(channels.BinaryFile(kMainChannel), view.record);
+  channels.CloseChannel(kMainChannel);
+  return view;
 }
 
 void RunSwitchMode(Screen& screen, FileChannels& channels, std::string_view word,

@@ -9,8 +9,11 @@
 // or changed, and the file is never shortened.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "node_record.h"
 
 namespace nodebell {
 
@@ -24,6 +27,22 @@ std::int16_t FlagFromSwitchWord(std::string_view word);
 // returns with every file closed. A failure before the write leaves the file
 // as it was.
 void UpdatePageBell(FileChannels& channels, std::string_view nodePath, std::int16_t flag);
+
+// The node file as the update would find it.
+struct NodeFileView {
+  bool exists = false;   // false: the update would create it
+  std::size_t held = 0;  // bytes of the record the file holds, up to 256
+  NodeRecord record{};   // those bytes, zero past them
+};
+
+// Foresees UpdatePageBell without writing or creating anything: the same
+// refusal of the name, the host asked (without opening) whether the open for
+// reading and writing, or the creation of a missing file, would be allowed,
+// and the record read through the file opened for reading only, on channel 1,
+// which is closed again. Raises the error the update would raise wherever the
+// host can tell it beforehand; a full disk or directory, or a write or close
+// that fails, it cannot.
+NodeFileView InspectNodeFile(FileChannels& channels, std::string_view nodePath);
 
 // The switch-mode action: the switch line, then the update.
 void RunSwitchMode(Screen& screen, FileChannels& channels, std::string_view word,

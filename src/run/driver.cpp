@@ -51,18 +51,11 @@ class Run {
   void Sequence() {
     Screen& screen = console_.screen();
     PaintStatusScreen(screen, host_.clock);
-    if (CommandText(host_.process.ArgumentText()).empty()) {
+    if (!PrepareCommandLine(host_.process.ArgumentText(), state_)) {
       ShowUsageBlock(screen);
       channels_.CloseAllFiles();
       return;
     }
-
-    state_.maxWords = kMaxWords;
-    SplitCommandLine(CommandText(host_.process.ArgumentText()), state_.commandLine.count,
-                     state_.commandLine.words, state_.maxWords);
-    state_.configPath = state_.commandLine.words[1];
-    state_.switchWord = state_.commandLine.words[2];
-    if (state_.switchWord.empty()) state_.listMode = 1;
 
     state_.configuration =
         ReadConfiguration(screen, host_.clock, channels_, state_.configPath, state_.listMode);
@@ -70,13 +63,17 @@ class Run {
     screen.Locate(18, 2);
     if (configuration.quietBlock == 1) ShowQuietHoursLine(screen);
 
-    if (state_.listMode == 1 && configuration.quietBlock != 1) {
-      RunListMode(screen, channels_, configuration.dropPath, configuration.nodePath);
-    } else if (state_.listMode != 1 && configuration.quietBlock == 0) {
-      RunSwitchMode(screen, channels_, state_.switchWord, configuration.nodePath);
-    } else {
-      SetStopPosition(screen);
-      channels_.CloseAllFiles();
+    switch (ChooseAction(state_.listMode, configuration.quietBlock)) {
+      case RunAction::kListMode:
+        RunListMode(screen, channels_, configuration.dropPath, configuration.nodePath);
+        break;
+      case RunAction::kSwitchMode:
+        RunSwitchMode(screen, channels_, state_.switchWord, configuration.nodePath);
+        break;
+      case RunAction::kQuietHoursStop:
+        SetStopPosition(screen);
+        channels_.CloseAllFiles();
+        break;
     }
   }
 
@@ -101,6 +98,17 @@ class Run {
 };
 
 }  // namespace
+
+bool PrepareCommandLine(std::string_view argumentText, RunState& state) {
+  const Text commandText = CommandText(argumentText);
+  if (commandText.empty()) return false;
+  state.maxWords = kMaxWords;
+  SplitCommandLine(commandText, state.commandLine.count, state.commandLine.words, state.maxWords);
+  state.configPath = state.commandLine.words[1];
+  state.switchWord = state.commandLine.words[2];
+  if (state.switchWord.empty()) state.listMode = 1;
+  return true;
+}
 
 int RunNodebell(Host& host) {
   const OsVersion version = host.process.Version();

@@ -7,26 +7,6 @@
 
 namespace nodebell {
 
-std::string_view ErrorMessage(int number) {
-  switch (number) {
-    case kOverflow: return "Overflow";
-    case kOutOfMemory: return "Out of memory";
-    case kTypeMismatch: return "Type mismatch";
-    case kOutOfStringSpace: return "Out of string space";
-    case kBadFileNameOrNumber: return "Bad file name or number";
-    case kFileNotFound: return "File not found";
-    case kFileAlreadyOpen: return "File already open";
-    case kDiskFull: return "Disk full";
-    case kInputPastEndOfFile: return "Input past end of file";
-    case kBadFileName: return "Bad file name";
-    case kTooManyFiles: return "Too many files";
-    case kPermissionDenied: return "Permission denied";
-    case kPathFileAccessError: return "Path/File access error";
-    case kPathNotFound: return "Path not found";
-    default: return "Unprintable error";
-  }
-}
-
 Text FatalErrorLine(const RunError& error) {
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", error.address().segment,

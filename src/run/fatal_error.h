@@ -12,10 +12,6 @@ class Console;
 class FileChannels;
 class Process;
 
-// The message of an error number; "Unprintable error" for a number without
-// one.
-std::string_view ErrorMessage(int number);
-
 // The report line: message, " in ", "module ", "NODEBELL", " at address ",
 // and the address as four hex digits, ":", four hex digits.
 Text FatalErrorLine(const RunError& error);

@@ -80,6 +80,19 @@ class MemoryFile : public HostFile {
 
 }  // namespace
 
+std::vector<std::string> FakeProcess::Arguments() const {
+  if (argumentList) return *argumentList;
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start <= arguments.size()) {
+    std::size_t end = arguments.find(' ', start);
+    if (end == std::string::npos) end = arguments.size();
+    if (end > start) words.push_back(arguments.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
 std::string MemoryFileSystem::Normalise(std::string_view name) {
   std::string path(name);
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -143,8 +156,29 @@ FileError MemoryFileSystem::Create(std::string_view name) {
   if (auto fault = TakeFault(FileOperation::kCreate, path)) return fault->error;
   const std::string parent = ParentOf(path);
   if (!parent.empty() && directories.count(parent) == 0) return FileError::kPathNotFound;
+  if (files.count(path) == 0 && readOnlyDirectories.count(parent)) return FileError::kAccessDenied;
   files.emplace(path, std::vector<std::uint8_t>{});
   return FileError::kNone;
+}
+
+PathProbe MemoryFileSystem::Probe(std::string_view name) {
+  const std::string path = Normalise(name);
+  log.push_back("probe " + path);
+  PathProbe probe;
+  probe.hostPath = path;
+  const std::string parent = ParentOf(path);
+  if (!parent.empty() && directories.count(parent) == 0) {
+    probe.readWrite = FileError::kPathNotFound;
+    probe.create = FileError::kPathNotFound;
+    return probe;
+  }
+  if (files.count(path) == 0) {
+    probe.readWrite = directories.count(path) ? FileError::kAccessDenied : FileError::kFileNotFound;
+  } else if (readOnly.count(path)) {
+    probe.readWrite = FileError::kAccessDenied;
+  }
+  if (readOnlyDirectories.count(parent)) probe.create = FileError::kAccessDenied;
+  return probe;
 }
 
 }  // namespace nodebell::testing

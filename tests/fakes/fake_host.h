@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -29,6 +30,8 @@ class FakeClock : public Clock {
 class FakeProcess : public Process {
  public:
   std::string ArgumentText() const override { return arguments; }
+  // argumentList when set, else the argument text cut at its spaces.
+  std::vector<std::string> Arguments() const override;
   OsVersion Version() const override { return version; }
   bool StandardInputIsConsole() const override { return stdinConsole; }
   bool StandardOutputIsConsole() const override { return stdoutConsole; }
@@ -38,16 +41,19 @@ class FakeProcess : public Process {
     breakHistory.push_back(on);
   }
   void WriteStandardOutput(std::string_view bytes) override { standardOutput.append(bytes); }
+  void WriteStandardError(std::string_view bytes) override { standardError.append(bytes); }
   void Pause() override { ++pauses; }
   void WaitForKey() override { ++keyWaits; }
 
   std::string arguments;
+  std::optional<std::vector<std::string>> argumentList;
   OsVersion version{5, 0};
   bool stdinConsole = false;
   bool stdoutConsole = false;
   bool extendedBreak = true;
   std::vector<bool> breakHistory;
   std::string standardOutput;
+  std::string standardError;
   int pauses = 0;
   int keyWaits = 0;
 };
@@ -69,7 +75,7 @@ enum class FileOperation { kOpen, kCreate, kRead, kWrite, kClose };
 // short write.
 struct FileFault {
   FileOperation operation;
-  std::string path;  // empty: any path
+  std::string path;                  // empty: any path
   std::optional<FileAccess> access;  // for kOpen: only this access
   FileError error = FileError::kOther;
   std::size_t transfer = 0;
@@ -92,14 +98,19 @@ class MemoryFileSystem : public FileSystem {
 
   OpenResult Open(std::string_view name, FileAccess access) override;
   FileError Create(std::string_view name) override;
+  // Sees what Open and Create would see, except injected faults, and logs
+  // "probe PATH".
+  PathProbe Probe(std::string_view name) override;
 
   static std::string Normalise(std::string_view name);
 
   std::map<std::string, std::vector<std::uint8_t>> files;
   std::set<std::string> directories;
-  std::set<std::string> readOnly;  // files whose write or read-write open is refused
+  std::set<std::string> readOnly;             // files whose write or read-write open is refused
+  std::set<std::string> readOnlyDirectories;  // directories in which Create is refused
   std::vector<FileFault> faults;
-  std::vector<std::string> log;  // "open PATH r|w|rw", "create PATH", "read PATH N", ...
+  std::vector<std::string>
+      log;  // "open PATH r|w|rw", "create PATH", "read PATH", "probe PATH", ...
   // Called before every write with the path: lets a test play another
   // program that writes between the read and the write.
   std::function<void(const std::string& path)> beforeWrite;

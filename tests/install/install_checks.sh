@@ -152,8 +152,8 @@ errors)
   # followed by a line that begins with that message.
   count=0
   while read -r name number; do
-    message=$(sed -n "s/^ *case $name: return \"\\(.*\\)\";.*/\\1/p" "$source/src/run/fatal_error.cpp")
-    [ -n "$message" ] || fail "no message for $name in fatal_error.cpp"
+    message=$(sed -n "s/^ *case $name: return \"\\(.*\\)\";.*/\\1/p" "$source/include/run_error.h")
+    [ -n "$message" ] || fail "no message for $name in run_error.h"
     sed -n '/^\.SH "EXIT STATUS"/,/^\.SH /p' "$page" | grep -A1 -x "\\.B $number" |
       tail -n 1 | grep -qF -- "$message" ||
       fail "the manual page does not list $number \"$message\""

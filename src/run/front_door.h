@@ -1,0 +1,30 @@
+// The front door: the options a Linux or Windows user expects, looked at
+// before the run, on the first argument exactly as given (not upper-cased).
+//
+//   -h, --help        the usage text on standard output; status 0
+//   -V, --version     "nodebell 2.00" on standard output; status 0
+//   --check [CFG [WORD]]
+//                     the dry run of `nodebell CFG [WORD]`: its report on
+//                     standard output; status 0 clean, 1 a warning or an error
+//   --anything else   a usage error: one line on standard error; status 2
+//
+// These forms paint no screen. Every other command line, a first word such
+// as node1.cfg, -x or none at all, is the run, exactly as before.
+#pragma once
+
+#include <string_view>
+
+#include "host/host.h"
+
+namespace nodebell {
+
+inline constexpr int kUsageErrorStatus = 2;
+
+// The text of --help.
+extern const std::string_view kHelpText;
+
+// Chooses the form of the command line and carries it out; returns the exit
+// status.
+int EnterNodebell(Host& host);
+
+}  // namespace nodebell
