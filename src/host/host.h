@@ -79,6 +79,8 @@ class Process {
   // system calls. Saved and switched off at start-up, restored at the end.
   virtual bool ExtendedBreak() const = 0;
   virtual void SetExtendedBreak(bool on) = 0;
+  // A write that fails (a pipe nobody reads any more) is dropped: it neither
+  // stops the run nor changes its outcome.
   virtual void WriteStandardOutput(std::string_view bytes) = 0;
   // Only the forms that paint no screen (a usage error of the options) write
   // here: during a run it would land in the middle of the screen.

@@ -72,6 +72,7 @@ FileError ErrnoToFileError(int error, const std::string& path) {
       return FileError::kNoFreeHandle;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the file-size limit (ulimit -f, LimitFSIZE=)
       return FileError::kDiskFull;
     default:
       return FileError::kOther;

@@ -16,6 +16,7 @@ class PosixClock : public Clock {
 
 class PosixProcess : public Process {
  public:
+  // Also sets SIGPIPE and SIGXFSZ to be ignored, for the whole process.
   PosixProcess(int argc, char** argv);
   std::string ArgumentText() const override { return argumentText_; }
   std::vector<std::string> Arguments() const override { return arguments_; }

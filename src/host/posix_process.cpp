@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,6 +27,11 @@ ClockReading PosixClock::Read() {
 }
 
 PosixProcess::PosixProcess(int argc, char** argv) {
+  // No signal ends a run because of where its output goes or how large a
+  // file may grow: a write to a pipe nobody reads fails with EPIPE, one past
+  // the file-size limit with EFBIG, and the run handles the failed write.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   for (int i = 1; i < argc; ++i) {
     if (i > 1) argumentText_.push_back(' ');
     argumentText_ += argv[i];

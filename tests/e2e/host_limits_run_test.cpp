@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,101 @@ INSTANTIATE_TEST_SUITE_P(
                       SpecialFileCase{"NodeFileFifo", {"node1.cfg", "On"}, "node1/node.dat", false},
                       SpecialFileCase{
                           "NodeFileSocket", {"node1.cfg", "On"}, "node1/node.dat", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Standard output a pipe nobody reads -----------------------------------
+
+// `nodebell node1.cfg | true`, or a log reader that went away: every write to
+// standard output fails. The run goes on, draws its screen where it draws it
+// and exits with the status it would have had.
+struct ClosedOutputCase {
+  const char* name;
+  bool listed;    // a node whose caller is listed; otherwise no configuration file
+  bool terminal;  // a controlling terminal shows the screen
+  int status;
+};
+
+void PrintTo(const ClosedOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedStandardOutput : public ::testing::TestWithParam<ClosedOutputCase> {};
+
+TEST_P(ClosedStandardOutput, NeitherStopsTheRunNorChangesItsStatus) {
+  const ClosedOutputCase& c = GetParam();
+  TempDir dir;
+  if (c.listed) WriteListNode(dir);
+  RunOptions options = OptionsIn(dir, {"node1.cfg"});
+  options.standardOutputClosed = true;
+  ExpectedScreen expected;
+  expected.StatusScreen(kFixedDateLine, kFixedTimeText);
+  expected.ReadingLine("NODE1.CFG");
+  if (c.listed) {
+    expected.Put(18, 2, "Jane Caller has been found in the ringlist.txt ", kLightCyan);
+    expected.Put(19, 2, "and the bell has been turned ON", kLightCyan);
+  }
+  if (c.terminal) {
+    options.standardOutputIsTerminal = false;
+    const TerminalRun run = RunInTerminal(options);
+    ExpectOrderlyEnd(run, c.status);
+    EXPECT_EQ(CompareScreen(*run.screen, expected), "");
+  } else {
+    const PlainRun run = RunWithoutTerminal(options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_EQ(run.standardError, "");
+  }
+  if (c.listed) EXPECT_EQ(dir.Read("node1/node.dat"), WithPageBell(NodeBytes(256), 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ClosedStandardOutput,
+    ::testing::Values(ClosedOutputCase{"ListModeOnTheTerminal", true, true, 0},
+                      ClosedOutputCase{"ErrorOnTheTerminal", false, true, 53},
+                      ClosedOutputCase{"ListModeWithoutTerminal", true, false, 0},
+                      ClosedOutputCase{"ErrorWithoutTerminal", false, false, 53}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A file-size limit -------------------------------------------------------
+
+// A write of the node file that the limit cuts short, or refuses whole, is
+// "Disk full" (61), as on a full disk; SIGXFSZ ends nothing.
+struct SizeLimitCase {
+  const char* name;
+  std::optional<std::size_t> nodeSize;  // nullopt: no node file yet
+  long long limit;
+  std::size_t sizeAfter;  // of the node file
+};
+
+void PrintTo(const SizeLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class FileSizeLimit : public ::testing::TestWithParam<SizeLimitCase> {};
+
+TEST_P(FileSizeLimit, CutsTheNodeFileWriteShortWithDiskFull) {
+  const SizeLimitCase& c = GetParam();
+  TempDir dir;
+  dir.Write("node1.cfg", kConfig);
+  dir.MakeDirectory("node1");
+  if (c.nodeSize) dir.Write("node1/node.dat", NodeBytes(*c.nodeSize));
+  // On the real clock: libfaketime's own shared memory would meet the limit.
+  RunOptions options = RealClockOptionsIn(dir, {"node1.cfg", "On"});
+  options.fileSizeLimit = c.limit;
+  const PlainRun run = RunWithoutTerminal(options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 61);
+  EXPECT_EQ(run.standardOutput.find("\r\nDisk full in module NODEBELL at address "), 0u)
+      << run.standardOutput;
+  EXPECT_EQ(run.standardError, "");
+  ASSERT_TRUE(dir.Exists("node1/node.dat"));
+  EXPECT_EQ(dir.Read("node1/node.dat").size(), c.sizeAfter);
+  if (c.nodeSize >= c.sizeAfter) EXPECT_EQ(dir.Read("node1/node.dat"), NodeBytes(*c.nodeSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FileSizeLimit,
+    ::testing::Values(SizeLimitCase{"NewNodeFileUnderALimitOfNothing", std::nullopt, 0, 0},
+                      SizeLimitCase{"ShortNodeFileMadeUpPastTheLimit", 100, 200, 200},
+                      SizeLimitCase{"FlagBytesPastTheLimit", 300, 100, 300}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
