@@ -85,10 +85,13 @@ class Process {
   // Only the forms that paint no screen (a usage error of the options) write
   // here: during a run it would land in the middle of the screen.
   virtual void WriteStandardError(std::string_view bytes) = 0;
-  // The short pause before the key prompt waits.
-  virtual void Pause() = 0;
-  // Discards every key typed so far, then waits for one key, without echo
-  // and with no key meaning anything (Ctrl-C included).
+  // The key of the fatal-error report, in two steps around the showing of
+  // the prompt. BeginKeyWait puts the console's input into raw mode: no
+  // echo, no line editing, no signal keys (Ctrl-C is a key like any other),
+  // so that nothing typed from then on is echoed or taken as a signal.
+  virtual void BeginKeyWait() = 0;
+  // The short pause; then every key typed so far is discarded, one key is
+  // waited for, and the input mode that BeginKeyWait found is restored.
   virtual void WaitForKey() = 0;
 };
 

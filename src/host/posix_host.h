@@ -1,7 +1,10 @@
 // The host layer on a POSIX system (Linux first).
 #pragma once
 
+#include <termios.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +30,19 @@ class PosixProcess : public Process {
   void SetExtendedBreak(bool on) override { extendedBreak_ = on; }
   void WriteStandardOutput(std::string_view bytes) override;
   void WriteStandardError(std::string_view bytes) override;
-  void Pause() override;
+  void BeginKeyWait() override;
   void WaitForKey() override;
+  // Restores the input mode of a key wait that was begun and never ended.
+  ~PosixProcess() override;
 
  private:
+  void EndKeyWait();
+
   std::string argumentText_;
   std::vector<std::string> arguments_;
+  // The terminal mode of standard input before BeginKeyWait, while a key
+  // wait is under way.
+  std::optional<termios> keyWaitSavedMode_;
   // No POSIX counterpart: kept as a flag of its own so that saving, switching
   // off and restoring happen on every path.
   bool extendedBreak_ = true;

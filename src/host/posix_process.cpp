@@ -48,28 +48,43 @@ bool PosixProcess::StandardOutputIsConsole() const { return isatty(STDOUT_FILENO
 void PosixProcess::WriteStandardOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
 void PosixProcess::WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
 
-void PosixProcess::Pause() {
-  timespec pause{0, 100 * 1000 * 1000};
-  while (nanosleep(&pause, &pause) == -1 && errno == EINTR) {
-  }
-}
+PosixProcess::~PosixProcess() { EndKeyWait(); }
 
-// Raw mode for one key: no echo, no line editing, no signal keys, so Ctrl-C
-// is a key like any other. Setting the mode with TCSAFLUSH discards whatever
-// was typed before; the saved mode is restored after the key.
-void PosixProcess::WaitForKey() {
+// Raw mode as cfmakeraw sets it, but with the output flags and the character
+// size left as they are: the screen is drawn in this mode too. Flow control
+// is off as well, so that Ctrl-S and Ctrl-Q are keys like the others.
+void PosixProcess::BeginKeyWait() {
+  if (keyWaitSavedMode_) return;
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios raw = saved;
-  cfmakeraw(&raw);
-  raw.c_oflag = saved.c_oflag;  // output stays as the screen was drawn
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) return;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) keyWaitSavedMode_ = saved;
+}
+
+// The pause comes first, then whatever was typed up to its end is discarded,
+// so that only a key pressed after the prompt was seen ends the wait.
+void PosixProcess::WaitForKey() {
+  timespec pause{0, 100 * 1000 * 1000};
+  while (nanosleep(&pause, &pause) == -1 && errno == EINTR) {
+  }
+  if (!keyWaitSavedMode_) return;
+  tcflush(STDIN_FILENO, TCIFLUSH);
   unsigned char key = 0;
   while (read(STDIN_FILENO, &key, 1) == -1 && errno == EINTR) {
   }
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  EndKeyWait();
+}
+
+// TCSAFLUSH drops what a key sent after its first byte (the rest of an arrow
+// key's sequence), so that it does not reach the shell.
+void PosixProcess::EndKeyWait() {
+  if (!keyWaitSavedMode_) return;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &*keyWaitSavedMode_);
+  keyWaitSavedMode_.reset();
 }
 
 }  // namespace nodebell

@@ -291,18 +291,24 @@ TEST(DriverErrorAddress, NamesThePlaceThatAskedForTheFailingOperation) {
 
 TEST_F(DriverTest, ReportOnTheConsoleStandsBelowTheCursorWithThePromptTwoRowsFurther) {
   host_.files.files.erase("NODE1.CFG");
-  // The frame must be on the terminal when the key is awaited.
+  // The frame must be on the terminal when the key is awaited, and the keys
+  // taken raw before the prompt shows.
   class WatchedProcess : public testing::FakeProcess {
    public:
     explicit WatchedProcess(const testing::FakeTerminal& terminal) : terminal_(terminal) {}
+    void BeginKeyWait() override {
+      FakeProcess::BeginKeyWait();
+      framesBeforeRawMode = terminal_.writes.size();
+    }
     void WaitForKey() override {
       FakeProcess::WaitForKey();
       framesBeforeKey = terminal_.writes;
-      pausedBeforeKey = pauses;
+      rawModeBeforeKey = keyWaitsBegun;
       breakDuringKey = extendedBreak;
     }
+    std::size_t framesBeforeRawMode = 0;
     std::vector<std::string> framesBeforeKey;
-    int pausedBeforeKey = 0;
+    int rawModeBeforeKey = 0;
     bool breakDuringKey = true;
 
    private:
@@ -318,7 +324,8 @@ TEST_F(DriverTest, ReportOnTheConsoleStandsBelowTheCursorWithThePromptTwoRowsFur
   EXPECT_EQ(RunNodebell(host), 53);
   EXPECT_EQ(process.standardOutput, "");
   EXPECT_EQ(process.keyWaits, 1);
-  EXPECT_EQ(process.pausedBeforeKey, 1);
+  EXPECT_EQ(process.rawModeBeforeKey, 1);
+  EXPECT_EQ(process.framesBeforeRawMode, 0u);
   EXPECT_FALSE(process.breakDuringKey);  // restored only after the key
   EXPECT_EQ(process.breakHistory, (std::vector<bool>{false, true}));
 
@@ -372,7 +379,7 @@ TEST_F(DriverTest, PromptsForAKeyOnlyWhenStandardInputAndOutputAreBothConsoles) 
     host.terminal.route = c.route;
     EXPECT_EQ(RunNodebell(host.host), 53);
     EXPECT_EQ(host.process.keyWaits, c.prompt ? 1 : 0) << c.stdinConsole << c.stdoutConsole;
-    EXPECT_EQ(host.process.pauses, c.prompt ? 1 : 0);
+    EXPECT_EQ(host.process.keyWaitsBegun, c.prompt ? 1 : 0);
     std::string shown;
     if (c.route != ScreenRoute::kNone) {
       FrameReader reader;

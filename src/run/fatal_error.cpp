@@ -25,9 +25,11 @@ void ReportFatalError(const RunError& error, Console& console, FileChannels& cha
   console.WriteStandardOutput("\r\n" + FatalErrorLine(error) + "\r\n");
   channels.CloseAllFiles();
   if (process.StandardInputIsConsole() && process.StandardOutputIsConsole()) {
+    // Raw mode first: a key typed once the prompt shows is neither echoed
+    // after it nor taken as a signal.
+    process.BeginKeyWait();
     console.WriteStandardOutput("\r\nHit any key to return to system");
     console.Show();
-    process.Pause();
     process.WaitForKey();
     console.WriteStandardOutput("\r\n");
   }

@@ -133,7 +133,7 @@ TEST_F(ReportTest, OnTheConsoleTheReportStartsInColumn1OfTheRowBelowTheCursor) {
   EXPECT_EQ(console_.screen().CursorColumn(), 1);
   EXPECT_EQ(console_.screen().At(11, 1).attribute, 0x02);  // colours kept
   EXPECT_EQ(process_.standardOutput, "");
-  EXPECT_EQ(process_.pauses, 1);
+  EXPECT_EQ(process_.keyWaitsBegun, 1);
   EXPECT_EQ(process_.keyWaits, 1);
   // The terminal was shown the prompt before the wait.
   ASSERT_EQ(terminal_.writes.size(), 1u);
@@ -158,7 +158,7 @@ TEST_F(ReportTest, WithoutAConsoleOnStandardInputThereIsNoPrompt) {
   EXPECT_EQ(RowText(11).substr(0, kLine.size()), kLine);
   EXPECT_EQ(RowText(13), Filled(13));
   EXPECT_EQ(process_.keyWaits, 0);
-  EXPECT_EQ(process_.pauses, 0);
+  EXPECT_EQ(process_.keyWaitsBegun, 0);
   EXPECT_TRUE(terminal_.writes.empty());
 }
 

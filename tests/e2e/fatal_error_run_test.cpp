@@ -78,6 +78,51 @@ TEST(FatalErrorOnTerminal, KeysTypedAheadDoNotEndTheWait) {
   EXPECT_EQ(run.screen->Text(21, 1, 31), "Hit any key to return to system");
 }
 
+// What the terminal got between the frame that showed the prompt and the
+// next frame (each frame ends by showing the cursor and the next one begins
+// by hiding it): the echo of keys typed meanwhile, if any.
+std::string BetweenPromptAndFinalFrame(const std::string& output) {
+  const std::size_t prompt = output.find("Hit any key to return to system");
+  if (prompt == std::string::npos) return "<no prompt>";
+  const std::string_view show = "\x1B[?25h";
+  const std::size_t end = output.find(show, prompt);
+  if (end == std::string::npos) return "<prompt frame not ended>";
+  const std::size_t next = output.find("\x1B[?25l", end);
+  return output.substr(end + show.size(), next - (end + show.size()));
+}
+
+class KeysDuringThePause : public ::testing::TestWithParam<KeyCase> {};
+
+// Keys typed as soon as the prompt shows, while the program pauses before it
+// reads the key: they are not echoed after the prompt, and Ctrl-C or Ctrl-\
+// is no signal. The run still ends with its error number, its final frame
+// and the line end after the key.
+TEST_P(KeysDuringThePause, AreNeitherEchoedNorSignals) {
+  TempDir dir;
+  RunOptions options = OptionsIn(dir, {"node1.cfg"});
+  options.keysAtPrompt = GetParam().keys;
+  options.keys = "x";  // in case those keys came only after the pause
+  const TerminalRun run = RunInTerminal(options);
+  ExpectOrderlyEnd(run, 53);
+  EXPECT_TRUE(run.keysAtPromptSent);
+  EXPECT_TRUE(run.runningWhenKeysAtPromptSent);
+  EXPECT_EQ(BetweenPromptAndFinalFrame(run.output), "");
+
+  const std::string report = ReportLineOn(*run.screen, 19, kMissing);
+  ASSERT_NE(report, "") << CompareScreen(*run.screen, ScreenBeforeReport());
+  ExpectedScreen expected = ScreenBeforeReport();
+  expected.Put(19, 1, report, kAnyColour);
+  expected.Put(21, 1, "Hit any key to return to system", kAnyColour);
+  EXPECT_EQ(CompareScreen(*run.screen, expected), "");
+  ExpectCursorAt(run, 22, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeysDuringThePause,
+                         ::testing::Values(KeyCase{"Letters", "ab"}, KeyCase{"CtrlC", "\x03"},
+                                           KeyCase{"CtrlBackslash", "\x1C"},
+                                           KeyCase{"CtrlZ", "\x1A"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FatalErrorOnTerminal, NoPromptWhenStandardInputIsNotTheTerminal) {
   TempDir dir;
   RunOptions options = OptionsIn(dir, {"node1.cfg"});

@@ -42,7 +42,7 @@ class FakeProcess : public Process {
   }
   void WriteStandardOutput(std::string_view bytes) override { standardOutput.append(bytes); }
   void WriteStandardError(std::string_view bytes) override { standardError.append(bytes); }
-  void Pause() override { ++pauses; }
+  void BeginKeyWait() override { ++keyWaitsBegun; }
   void WaitForKey() override { ++keyWaits; }
 
   std::string arguments;
@@ -54,7 +54,7 @@ class FakeProcess : public Process {
   std::vector<bool> breakHistory;
   std::string standardOutput;
   std::string standardError;
-  int pauses = 0;
+  int keyWaitsBegun = 0;
   int keyWaits = 0;
 };
 
