@@ -13,16 +13,20 @@ void Console::WriteStandardOutput(std::string_view bytes) {
 }
 
 void Console::Show() {
-  if (terminal_.Route() == ScreenRoute::kNone) return;
-  terminal_.WriteScreen(PresentScreen(screen_, screen_.TakeBells(), false));
+  if (!Draws()) return;
+  terminal_.WriteScreen(PresentScreen(screen_, screen_.TakeBells(), false, !drawn_));
+  drawn_ = true;
 }
 
 void Console::Finish() {
   if (terminal_.Route() == ScreenRoute::kNone) {
     process_.WriteStandardOutput(PlainTextScreen(screen_));
-    return;
+  } else if (!terminal_.TakesSequences()) {
+    terminal_.WriteScreen(PlainTextScreen(screen_));
+  } else {
+    terminal_.WriteScreen(PresentScreen(screen_, screen_.TakeBells(), true, !drawn_));
+    drawn_ = true;
   }
-  terminal_.WriteScreen(PresentScreen(screen_, screen_.TakeBells(), true));
 }
 
 }  // namespace nodebell

@@ -75,11 +75,12 @@ std::string SgrFor(std::uint8_t attribute) {
   return sgr;
 }
 
-std::string PresentScreen(const Screen& screen, int bells, bool final) {
+std::string PresentScreen(const Screen& screen, int bells, bool final, bool clear) {
   std::string out;
   out.reserve(8 * 1024);
   out.append(static_cast<std::size_t>(bells), '\x07');
   out += "\x1B[?25l";
+  if (clear) out += "\x1B[2J";
   int lastAttribute = -1;
   for (int row = 1; row <= kScreenRows; ++row) {
     AppendCursorPosition(out, row, 1);

@@ -1,7 +1,7 @@
 // The presenter: turns the console model into the bytes a terminal is sent.
 //
-// Pure functions of the model. The terminal output uses only CUP, SGR (0, 5,
-// 30-37, 90-97, 40-47), DECTCEM and BEL; every cell goes out as the UTF-8
+// Pure functions of the model. The terminal output uses only CUP, ED 2, SGR
+// (0, 5, 30-37, 90-97, 40-47), DECTCEM and BEL; every cell goes out as the UTF-8
 // encoding of its code-page-437 glyph, so no byte of a text that came from a
 // file or the command line ever reaches the terminal as itself.
 #pragma once
@@ -25,8 +25,10 @@ std::string SgrFor(std::uint8_t attribute);
 // A whole frame: the bells the model rang since the last frame, every cell of
 // rows 1-25 and columns 1-80 with its colour, then the cursor at the model's
 // cursor (column 81 shown as column 80). With `final` the frame ends with
-// SGR 0 and the cursor shown, as the shell expects it at exit.
-std::string PresentScreen(const Screen& screen, int bells, bool final);
+// SGR 0 and the cursor shown, as the shell expects it at exit. With `clear`
+// it first clears the whole terminal (ED 2), as the first frame of a run
+// does: a terminal larger than 80 x 25 then shows nothing but the screen.
+std::string PresentScreen(const Screen& screen, int bells, bool final, bool clear = false);
 
 // The screen as plain text: 25 lines of UTF-8 glyphs, trailing blanks
 // removed, each ended by LF.

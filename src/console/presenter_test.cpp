@@ -219,6 +219,17 @@ TEST(PresentScreen, FinalFrameEndsWithTheColourResetAndTheCursorShown) {
   EXPECT_TRUE(reader.cursorVisible);
 }
 
+TEST(PresentScreen, AClearingFrameClearsBeforeItDrawsAnyCell) {
+  const Screen screen = PaintedScreen();
+  const std::string frame = PresentScreen(screen, 0, false, true);
+  EXPECT_EQ(frame.substr(0, 10), "\x1B[?25l\x1B[2J");
+  EXPECT_EQ(frame.find("\x1B[2J", 10), std::string::npos);
+  EXPECT_EQ(PresentScreen(screen, 0, false).find("\x1B[2J"), std::string::npos);
+  FrameReader reader;
+  reader.Feed(frame);
+  ExpectShowsModel(reader, screen);
+}
+
 TEST(PresentScreen, SendsOneBelForEveryBellRung) {
   Screen screen;
   screen.Print("\x07\x07");
@@ -344,9 +355,57 @@ TEST(Console, ShowAndFinishDrawOnTheTerminalWhenThereIsOne) {
     console.Show();
     console.Finish();
     ASSERT_EQ(terminal.writes.size(), 2u);
-    EXPECT_EQ(terminal.writes[0], PresentScreen(console.screen(), 1, false));
-    EXPECT_EQ(terminal.writes[1], PresentScreen(console.screen(), 0, true));
+    EXPECT_EQ(terminal.writes[0], PresentScreen(console.screen(), 1, false, true));
+    EXPECT_EQ(terminal.writes[1], PresentScreen(console.screen(), 0, true, false));
     EXPECT_EQ(process.standardOutput, "");
+  }
+}
+
+// Only the first frame of a run clears the terminal, whichever it is.
+TEST(Console, TheFirstFrameClearsTheWholeTerminal) {
+  const auto clears = [](const std::string& frame) {
+    return frame.find("\x1B[2J") != std::string::npos;
+  };
+  FakeTerminal terminal;
+  terminal.route = ScreenRoute::kStandardOutput;
+  FakeProcess process;
+  {
+    Console console(terminal, process);
+    console.Show();
+    console.Show();
+    console.Finish();
+  }
+  {
+    Console console(terminal, process);
+    console.Finish();
+  }
+  ASSERT_EQ(terminal.writes.size(), 4u);
+  EXPECT_TRUE(clears(terminal.writes[0]));
+  EXPECT_FALSE(clears(terminal.writes[1]));
+  EXPECT_FALSE(clears(terminal.writes[2]));
+  EXPECT_TRUE(clears(terminal.writes[3]));
+}
+
+// TERM=dumb: no frame at all, standard output is not the screen, and the
+// final screen goes as plain text to the terminal that would have shown it;
+// standard output keeps only what is written to it.
+TEST(Console, ATerminalThatTakesNoSequencesGetsThePlainScreenAtTheEnd) {
+  for (const ScreenRoute route :
+       {ScreenRoute::kStandardOutput, ScreenRoute::kControllingTerminal}) {
+    FakeTerminal terminal;
+    terminal.route = route;
+    terminal.takesSequences = false;
+    FakeProcess process;
+    Console console(terminal, process);
+    EXPECT_FALSE(console.StandardOutputIsScreen());
+    console.screen().Print("x\x07");
+    console.WriteStandardOutput("report");
+    console.Show();
+    EXPECT_TRUE(terminal.writes.empty());
+    console.Finish();
+    ASSERT_EQ(terminal.writes.size(), 1u);
+    EXPECT_EQ(terminal.writes[0], PlainTextScreen(console.screen()));
+    EXPECT_EQ(process.standardOutput, "report");
   }
 }
 

@@ -51,8 +51,13 @@ class Terminal {
  public:
   virtual ~Terminal() = default;
   virtual ScreenRoute Route() const = 0;
-  // Sends presenter output to the terminal that shows the screen, in one
-  // write. Does nothing when the route is kNone.
+  // False for a terminal that cannot take the presenter's sequences (TERM is
+  // dumb): nothing is drawn on it while the program runs, and when the run
+  // ends it gets the final screen as plain text, as standard output does
+  // when there is no terminal at all.
+  virtual bool TakesSequences() const = 0;
+  // Sends bytes to the terminal that shows the screen, in one write. Does
+  // nothing when the route is kNone.
   virtual void WriteScreen(std::string_view bytes) = 0;
 };
 

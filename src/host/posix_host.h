@@ -49,16 +49,19 @@ class PosixProcess : public Process {
 };
 
 // Decides at construction where the screen goes: standard output when it is
-// a terminal, else the controlling terminal, else nowhere.
+// a terminal, else the controlling terminal, else nowhere; and, from TERM,
+// whether that terminal takes the presenter's sequences.
 class PosixTerminal : public Terminal {
  public:
   PosixTerminal();
   ~PosixTerminal() override;
   ScreenRoute Route() const override { return route_; }
+  bool TakesSequences() const override { return takesSequences_; }
   void WriteScreen(std::string_view bytes) override;
 
  private:
   ScreenRoute route_ = ScreenRoute::kNone;
+  bool takesSequences_ = true;
   int fd_ = -1;
   bool ownsFd_ = false;
 };

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 
 #include "host/posix_host.h"
 
@@ -19,6 +21,8 @@ void WriteAll(int fd, std::string_view bytes) {
 }
 
 PosixTerminal::PosixTerminal() {
+  const char* type = std::getenv("TERM");
+  takesSequences_ = type == nullptr || std::string_view(type) != "dumb";
   if (isatty(STDOUT_FILENO) == 1) {
     route_ = ScreenRoute::kStandardOutput;
     fd_ = STDOUT_FILENO;

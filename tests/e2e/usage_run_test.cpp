@@ -68,9 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TwoDigitDayWithZero", {}, "1996-05-10 08:05:10", "May 10,1996", "08:05:10"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// On a terminal larger than 80 x 25 the screen takes the top-left corner and
-// whatever lies outside it stays as it was.
-TEST(EmptyCommandLine, LeavesTheTerminalOutsideTheScreenAlone) {
+// On a terminal larger than 80 x 25 the screen takes the top-left corner,
+// and the first frame clears the rest: no old text stays beside the frame
+// or below it.
+TEST(EmptyCommandLine, ClearsTheTerminalOutsideTheScreen) {
   TempDir dir;
   RunOptions options = OptionsIn(dir, {}, "1994-03-07 14:05:09");
   options.rows = 30;
@@ -91,7 +92,7 @@ TEST(EmptyCommandLine, LeavesTheTerminalOutsideTheScreenAlone) {
   EXPECT_EQ(CompareScreen(shown, expected), "");
   for (int row = 1; row <= 30; ++row) {
     for (int column = row <= 25 ? 81 : 1; column <= 100; ++column) {
-      ASSERT_EQ(shown.At(row, column).character, U'~') << "row " << row << " column " << column;
+      ASSERT_EQ(shown.At(row, column).character, U' ') << "row " << row << " column " << column;
       ASSERT_EQ(shown.At(row, column).foreground, -1) << "row " << row << " column " << column;
     }
   }

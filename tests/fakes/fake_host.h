@@ -61,9 +61,11 @@ class FakeProcess : public Process {
 class FakeTerminal : public Terminal {
  public:
   ScreenRoute Route() const override { return route; }
+  bool TakesSequences() const override { return takesSequences; }
   void WriteScreen(std::string_view bytes) override { writes.emplace_back(bytes); }
 
   ScreenRoute route = ScreenRoute::kNone;
+  bool takesSequences = true;
   std::vector<std::string> writes;
 };
 
