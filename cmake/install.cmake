@@ -1,54 +1,71 @@
-# Where `cmake --install` puts Nodebell, and the Debian package made by CPack.
+# Where `cmake --install` puts Nodebell, and the metadata of its packages.
 #
 #   cmake --install build --prefix /usr/local
 #
 #   <prefix>/bin/nodebell
-#   <prefix>/share/man/man1/nodebell.1
+#   <prefix>/share/man/man1/nodebell.1.gz
 #   <prefix>/lib/systemd/system/nodebell@.path, nodebell@.service
-#   <prefix>/share/doc/nodebell/README.md, examples/
+#   <prefix>/share/doc/nodebell/README.md, docs/, examples/, copyright,
+#                               changelog.gz
 #
-# The package (scripts/package.sh, or `cmake --build build --target package`)
-# installs the same files under /usr.
+# The service names the program where this very install puts it:
+# <prefix>/bin/nodebell, also for a prefix given only to `cmake --install`.
+# The Debian package and the release archive (scripts/package.sh) are made
+# from installs of their own builds.
 include(GNUInstallDirs)
+
+# The packages' metadata: version and maintainer here, the rest of the
+# Debian package's control file in packaging/deb/control.in.
+#
+# SPDX-License-Identifier: MIT
+# (the text: LICENSE; in the Debian package: packaging/deb/copyright, where
+# the same licence bears Debian's name for it, Expat)
+#
+# The program calls itself version 2.00 on its screen; the packages agree.
+set(NODEBELL_PACKAGE_VERSION 2.00)
+set(NODEBELL_PACKAGE_MAINTAINER "Nodebell developers <nodebell@example.org>")
 
 set(NODEBELL_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING
     "Where the systemd unit templates go, relative to the install prefix")
 
 install(TARGETS nodebell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/nodebell.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES systemd/nodebell@.path systemd/nodebell@.service
-        DESTINATION ${NODEBELL_SYSTEMD_UNIT_DIR})
+
+# Compressed files as Debian wants them: gzip -9n stores no name and no
+# time, so the same source gives the same bytes on every build.
+set(nodebell_manual_gz ${CMAKE_CURRENT_BINARY_DIR}/nodebell.1.gz)
+set(nodebell_changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+set(nodebell_control ${CMAKE_CURRENT_BINARY_DIR}/deb/control)
+configure_file(packaging/deb/control.in ${nodebell_control} @ONLY)
+add_custom_command(
+  OUTPUT ${nodebell_manual_gz}
+  COMMAND sh -c "gzip -9n <\"$1\" >\"$2\"" sh ${CMAKE_CURRENT_SOURCE_DIR}/man/nodebell.1
+          ${nodebell_manual_gz}
+  DEPENDS man/nodebell.1
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${nodebell_changelog_gz}
+  COMMAND sh -c "sh \"$1\" \"$2\" \"$3\" | gzip -9n >\"$4\"" sh
+          ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb/changelog.sh
+          ${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md ${nodebell_control} ${nodebell_changelog_gz}
+  DEPENDS CHANGELOG.md packaging/deb/changelog.sh ${nodebell_control}
+  VERBATIM)
+add_custom_target(nodebell_documents ALL DEPENDS ${nodebell_manual_gz} ${nodebell_changelog_gz})
+install(FILES ${nodebell_manual_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The units are written at install time, when CMAKE_INSTALL_PREFIX is the
+# prefix of this install (a --prefix given to cmake --install included).
+install(CODE "
+  set(nodebell_units_source \"${CMAKE_CURRENT_SOURCE_DIR}/systemd\")
+  set(nodebell_units_work \"${CMAKE_CURRENT_BINARY_DIR}/installed-units\")
+  set(nodebell_unit_dir \"${NODEBELL_SYSTEMD_UNIT_DIR}\")
+  set(nodebell_bin_dir \"${CMAKE_INSTALL_BINDIR}\")
+  include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/install_units.cmake\")
+")
+
+# The README with what it links to (the pictures, docs/), the licence and
+# the changes, and the example node (its CR LF line ends and its 256-byte
+# node.dat kept).
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The example node keeps its CR LF line ends and its 256-byte node.dat.
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES packaging/deb/copyright ${nodebell_changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME nodebell)
-# The program calls itself version 2.00 on its screen; the package agrees.
-set(CPACK_PACKAGE_VERSION "2.00")
-set(CPACK_PACKAGE_VENDOR "Nodebell developers")
-set(CPACK_PACKAGE_CONTACT "Nodebell developers <nodebell@example.org>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Nodebell developers <nodebell@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sets a BBS node's page bell by command or by caller list")
-# CPack puts the summary first and indents every line of the rest itself; an
-# empty line becomes the " ." that separates paragraphs.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Nodebell sets the page-bell flag (bytes 115-116 of node.dat) of one node
-of a Tribbs bulletin-board system. By command (nodebell node1.cfg On or
-Off) it turns the bell on or off; in list mode (nodebell node1.cfg) it
-reads the drop file tribbs.sys for the caller on line and turns the bell
-on only for the callers listed in ringlist.txt, unless quiet hours in the
-configuration file say to leave it alone. Every run paints an 80x25
-colour status screen.
-
-systemd unit templates (nodebell@.path, nodebell@.service) run list mode
-whenever the BBS writes a node's drop file.")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Dependencies from the libraries the binary really links (none for a static
-# binary): dpkg-shlibdeps, from dpkg-dev.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
-include(CPack)

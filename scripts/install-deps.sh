@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Nodebell need, where
 # they are missing. Pass "build" for what the program alone needs, "package"
-# for the Debian package (scripts/package.sh), "pictures" for the optional
-# tools of scripts/screenshots.sh, which no test needs.
+# for the release files (scripts/package.sh), "pictures" for the optional
+# tools of scripts/screenshots.sh, which no test needs. The tests (the
+# default) need what the release files need too: the install tests make
+# them, lint the package (lintian) and the manual page (mandoc, groff),
+# verify the units (systemd-analyze) and try the maintainer scripts in a
+# mount namespace (unshare).
 set -euo pipefail
 
 packages=(cmake ninja-build g++)
 if [ "${1:-test}" = test ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
-             libbenchmark-dev groff-base man-db mandoc dpkg-dev time)
+             libbenchmark-dev groff-base man-db mandoc dpkg-dev binutils lintian systemd
+             util-linux time)
 fi
-[ "${1:-}" = package ] && packages+=(dpkg-dev)
+[ "${1:-}" = package ] && packages+=(dpkg-dev binutils)
 [ "${1:-}" = pictures ] && packages+=(tmux ansilove faketime)
 
 missing=()

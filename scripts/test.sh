@@ -9,6 +9,9 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
 scripts/install-deps.sh test
+# Everything the install tests use is installed now: a missing tool fails
+# its test instead of skipping it.
+export NODEBELL_REQUIRE_TOOLS=1
 
 echo "== Build and test"
 cmake -S . -B build -G Ninja >/dev/null

@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
-# Checks of the installed tool, one per ctest test:
+# Checks of the installed tool and of its release files, one per ctest test:
 #
 #   install_checks.sh install CMAKE BUILD PREFIX    cmake --install into PREFIX
 #   install_checks.sh usage PREFIX                  installed binary, no terminal
 #   install_checks.sh example PREFIX WORK           installed example, list mode
+#   install_checks.sh service PREFIX                the service runs PREFIX/bin/nodebell
+#   install_checks.sh staged CMAKE BUILD WORK       the same under DESTDIR
 #   install_checks.sh units PREFIX WORK             systemd-analyze verify
+#   install_checks.sh spellings PREFIX              the path unit watches both names
+#   install_checks.sh links DOCDIR                  no link of the documents dangles
 #   install_checks.sh manual PAGE                   mandoc, groff and man lints, layout
 #   install_checks.sh errors SOURCE                 exit-status list of the page
-#   install_checks.sh package CPACK BUILD BINARY WORK  the .deb
+#   install_checks.sh package SOURCE OUT            scripts/package.sh into OUT
+#   install_checks.sh lintian OUT                   lintian --pedantic on the .deb
+#   install_checks.sh deb SOURCE OUT WORK           the .deb's contents, and it runs
+#   install_checks.sh scripts OUT WORK              maintainer scripts, no systemd
+#   install_checks.sh scripts-systemd OUT WORK      maintainer scripts, systemd running
+#   install_checks.sh archive OUT WORK              the .tar.gz's contents, and it runs
 #
-# Exit 0 passed, 1 failed, 77 skipped (a tool this check needs is missing).
+# Exit 0 passed, 1 failed, 77 skipped (a tool this check needs is missing, or
+# this machine cannot run it). With NODEBELL_REQUIRE_TOOLS=1 (the test
+# command sets it, having installed them) a missing tool is a failure.
 set -uo pipefail
 
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
-need() { command -v "$1" >/dev/null || skip "$1 is not installed"; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIP: $*" >&2; exit 77; }
+need() {
+  command -v "$1" >/dev/null && return
+  [ "${NODEBELL_REQUIRE_TOOLS:-0}" = 1 ] && fail "$1 is not installed"
+  skip "$1 is not installed"
+}
 
 # Runs the program with no terminal at all: a new session (no controlling
 # terminal), standard input from /dev/null, standard output and standard error
@@ -43,13 +58,116 @@ check_usage_screen() {
   done
 }
 
+# Runs list mode on a copy of the example node EXAMPLES in WORK with the
+# program BINARY: the caller's second name is listed, so the bell goes on.
+check_example_run() {
+  local binary=$1 examples=$2 work=$3
+  rm -rf "$work" && mkdir -p "$(dirname "$work")"
+  cp -r "$examples" "$work" || fail "cannot copy $examples"
+  (
+    cd "$work" || fail "no $work"
+    run_without_terminal out err "$binary" node1.cfg
+    [ "$rc" -eq 0 ] || fail "exit status $rc, not 0: $(cat out)"
+    [ -s err ] && fail "wrote to standard error"
+    sed -n 18p out | grep -qF '║John Q Public has been found in the ringlist.txt ' ||
+      fail "row 18 is not the found line: $(sed -n 18p out)"
+    sed -n 19p out | grep -qF '║and the bell has been turned ON' || fail "row 19 is not the bell-on line"
+    [ "$(stat -c %s node1/node.dat)" -eq 256 ] || fail "node.dat is no longer 256 bytes"
+    flag=$(od -An -tx1 -j115 -N2 node1/node.dat | tr -d ' ')
+    [ "$flag" = 0100 ] || fail "page-bell flag is $flag, not 0100"
+  ) || exit 1
+}
+
+# Every relative link and picture of the Markdown files under DIR names a
+# file that is there too.
+check_links() {
+  local dir=$1 file target count=0
+  while IFS= read -r -d '' file; do
+    while IFS= read -r target; do
+      case $target in http:* | https:* | mailto:* | '#'*) continue ;; esac
+      target=${target%%#*}
+      [ -e "$(dirname "$file")/$target" ] || fail "${file#"$dir"/} links to $target, which is missing"
+      count=$((count + 1))
+    done < <(grep -o '](<\{0,1\}[^)> ]*' "$file" | sed 's/^](<\{0,1\}//')
+  done < <(find "$dir" -name '*.md' -print0)
+  [ "$count" -gt 0 ] || fail "no link found under $dir"
+  echo "all $count links of the documents under $dir lead to files there"
+}
+
+# A file compressed as Debian wants it (gzip -9n): no name and no time in
+# the header, the best compression flag set.
+check_gzip_9n() {
+  local file=$1 header
+  header=$(od -An -tx1 -N10 "$file" | tr -d ' \n')
+  [ "${header:0:6}" = 1f8b08 ] || fail "$file is not gzip"
+  [ "${header:6:2}" = 00 ] || fail "$file has header flags ${header:6:2} (a stored name?)"
+  [ "${header:8:8}" = 00000000 ] || fail "$file stores a time"
+  [ "${header:16:2}" = 02 ] || fail "$file is not compressed with -9"
+}
+
+# The values of KEY= in the unit file FILE for the instance INSTANCE, the
+# way systemd reads a list setting: each line adds one, an empty one clears
+# the list; %i is the instance.
+unit_values() {
+  local file=$1 key=$2 instance=$3
+  awk -v key="$key" -v instance="$instance" '
+    index($0, key "=") == 1 {
+      value = substr($0, length(key) + 2)
+      if (value == "") { n = 0; next }
+      gsub(/%i/, instance, value); values[++n] = value
+    }
+    END { for (i = 1; i <= n; i++) print values[i] }' "$file"
+}
+
+# Tool folders for the maintainer scripts under WORK: "bare" holds only rm,
+# so neither systemctl nor deb-systemd-invoke is found; "recording" adds
+# stand-ins for both that append their command lines to WORK/calls.
+make_tool_dirs() {
+  local work=$1 tools tool
+  for tools in bare recording; do
+    mkdir -p "$work/$tools" && ln -sf "$(command -v rm)" "$work/$tools/rm"
+  done
+  for tool in systemctl deb-systemd-invoke; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$work/calls" >"$work/recording/$tool"
+    chmod +x "$work/recording/$tool"
+  done
+}
+
+# Two enabled instances of the path unit (one wanted, one required by its
+# target) and two units of other packages, under the unit folder DIR.
+all_links() {
+  printf '%s\n' local-fs.target.requires/nodebell@node2.path multi-user.target.wants/ssh.service \
+    paths.target.wants/nodebell@node1.path paths.target.wants/other.path
+}
+others() { printf '%s\n' multi-user.target.wants/ssh.service paths.target.wants/other.path; }
+enable_instances() {
+  local dir=$1
+  rm -rf "${dir:?}"/* && mkdir -p "$dir/paths.target.wants" "$dir/multi-user.target.wants" \
+    "$dir/local-fs.target.requires" || return 1
+  ln -s /usr/lib/systemd/system/nodebell@.path "$dir/paths.target.wants/nodebell@node1.path"
+  ln -s /usr/lib/systemd/system/nodebell@.path "$dir/local-fs.target.requires/nodebell@node2.path"
+  ln -s /usr/lib/systemd/system/other.path "$dir/paths.target.wants/other.path"
+  ln -s /lib/systemd/system/ssh.service "$dir/multi-user.target.wants/ssh.service"
+}
+# The links left under DIR, one a line, as all_links gives them.
+enabled_instances() { (cd "$1" && find . -type l | sed 's|^\./||' | LC_ALL=C sort); }
+
+# The one file of OUT that matches the pattern PATTERN.
+artifact() {
+  local found
+  found=$(cd "$1" && ls $2 2>/dev/null)
+  [ "$(wc -w <<<"$found")" -eq 1 ] || fail "not exactly one $2 in $1: $found"
+  echo "$1/$found"
+}
+
 case ${1:-} in
 install)
   cmake=$2 build=$3 prefix=$4
   rm -rf "$prefix"
   "$cmake" --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
-  for file in bin/nodebell share/man/man1/nodebell.1 \
+  for file in bin/nodebell share/man/man1/nodebell.1.gz \
       lib/systemd/system/nodebell@.path lib/systemd/system/nodebell@.service \
+      share/doc/nodebell/README.md share/doc/nodebell/copyright share/doc/nodebell/changelog.gz \
       share/doc/nodebell/examples/node1.cfg share/doc/nodebell/examples/ringlist.txt \
       share/doc/nodebell/examples/node1/tribbs.sys share/doc/nodebell/examples/node1/node.dat; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
@@ -70,19 +188,30 @@ usage)
 
 example)
   prefix=$2 work=$3
-  rm -rf "$work" && mkdir -p "$(dirname "$work")"
-  cp -r "$prefix/share/doc/nodebell/examples" "$work"
-  cd "$work" || fail "no $work"
-  run_without_terminal out err "$prefix/bin/nodebell" node1.cfg
-  [ "$rc" -eq 0 ] || fail "exit status $rc, not 0: $(cat out)"
-  [ -s err ] && fail "wrote to standard error"
-  sed -n 18p out | grep -qF '║John Q Public has been found in the ringlist.txt ' ||
-    fail "row 18 is not the found line: $(sed -n 18p out)"
-  sed -n 19p out | grep -qF '║and the bell has been turned ON' || fail "row 19 is not the bell-on line"
-  [ "$(stat -c %s node1/node.dat)" -eq 256 ] || fail "node.dat is no longer 256 bytes"
-  flag=$(od -An -tx1 -j115 -N2 node1/node.dat | tr -d ' ')
-  [ "$flag" = 0100 ] || fail "page-bell flag is $flag, not 0100"
+  check_example_run "$prefix/bin/nodebell" "$prefix/share/doc/nodebell/examples" "$work"
   echo "list mode on the installed example: bell on"
+  ;;
+
+service)
+  prefix=$2
+  service=$prefix/lib/systemd/system/nodebell@.service
+  [ "$(unit_values "$service" ExecStart node1)" = "$prefix/bin/nodebell node1.cfg" ] ||
+    fail "the installed service runs $(unit_values "$service" ExecStart node1), not $prefix/bin/nodebell"
+  echo "the installed service runs $prefix/bin/nodebell"
+  ;;
+
+staged)
+  # Installed into a staging folder (DESTDIR, as packages are made), the
+  # service names the program under the prefix, where it will run from.
+  cmake=$2 build=$3 work=$4
+  rm -rf "$work"
+  DESTDIR=$work "$cmake" --install "$build" --prefix /opt/nodebell >/dev/null ||
+    fail "cmake --install with DESTDIR failed"
+  service=$work/opt/nodebell/lib/systemd/system/nodebell@.service
+  [ -x "$work/opt/nodebell/bin/nodebell" ] || fail "no program under DESTDIR/opt/nodebell/bin"
+  [ "$(unit_values "$service" ExecStart node1)" = "/opt/nodebell/bin/nodebell node1.cfg" ] ||
+    fail "the staged service runs $(unit_values "$service" ExecStart node1), not /opt/nodebell/bin/nodebell"
+  echo "staged under DESTDIR, the service runs /opt/nodebell/bin/nodebell"
   ;;
 
 units)
@@ -94,21 +223,37 @@ units)
   printf '[Service]\nType=oneshot\nExecStart=/bin/true\n' >"$work/control/control.service"
   systemd-analyze verify --man=no "$work/control/control.service" >/dev/null 2>&1 ||
     skip "systemd-analyze verify does not work on this machine"
-  # The templates as instances for a node "node1", run from the installed
-  # binary: verify checks that ExecStart names an executable file.
+  # The installed templates, unchanged, as the instances for a node
+  # "node1": verify checks among other things that ExecStart names an
+  # executable file.
   units=$prefix/lib/systemd/system
   cp "$units/nodebell@.path" "$work/units/nodebell@node1.path"
-  sed 's#^ExecStart=/usr/bin/nodebell #ExecStart='"$prefix"'/bin/nodebell #' \
-    "$units/nodebell@.service" >"$work/units/nodebell@node1.service"
-  grep -q "^ExecStart=$prefix/bin/nodebell %i.cfg\$" "$work/units/nodebell@node1.service" ||
-    fail "the service does not run /usr/bin/nodebell %i.cfg"
+  cp "$units/nodebell@.service" "$work/units/nodebell@node1.service"
   man=--man=no
   command -v man >/dev/null && man=--man=yes  # Documentation=man:nodebell(1) must open
   MANPATH=$prefix/share/man systemd-analyze verify "$man" \
     "$work/units/nodebell@node1.path" "$work/units/nodebell@node1.service" >"$work/out" 2>&1
   rc=$?
   [ "$rc" -eq 0 ] && [ ! -s "$work/out" ] || fail "systemd-analyze verify (exit $rc): $(cat "$work/out")"
-  echo "nodebell@node1.path and nodebell@node1.service verify cleanly ($man)"
+  echo "the installed nodebell@node1.path and nodebell@node1.service verify cleanly ($man)"
+  ;;
+
+spellings)
+  # A DOS BBS writes TRIBBS.SYS, others tribbs.sys: the path unit must fire
+  # for either, in the node directory of the instance.
+  prefix=$2
+  watched=$(unit_values "$prefix/lib/systemd/system/nodebell@.path" PathChanged node1)
+  for name in tribbs.sys TRIBBS.SYS; do
+    grep -qx "/srv/bbs/node1/$name" <<<"$watched" ||
+      fail "nodebell@node1.path does not watch /srv/bbs/node1/$name; it watches: $watched"
+  done
+  [ "$(unit_values "$prefix/lib/systemd/system/nodebell@.path" Unit node1)" = nodebell@node1.service ] ||
+    fail "the path unit does not start nodebell@node1.service"
+  echo "nodebell@node1.path watches /srv/bbs/node1/tribbs.sys and /srv/bbs/node1/TRIBBS.SYS"
+  ;;
+
+links)
+  check_links "$2"
   ;;
 
 manual)
@@ -165,34 +310,203 @@ errors)
   ;;
 
 package)
-  cpack=$2 build=$3 binary=$4 work=$5
+  source=$2 out=$3
   need dpkg-deb
   need dpkg-shlibdeps
+  need dpkg-buildflags
+  need sha256sum
+  rm -rf "$out"
+  "$source/scripts/package.sh" --out "$out" --no-install-deps >"$out.log" 2>&1 ||
+    fail "scripts/package.sh failed: $(tail -n 30 "$out.log")"
+  deb=$(artifact "$out" 'nodebell_2.00_*.deb') || exit 1
+  archive=$(artifact "$out" 'nodebell-2.00-linux-*.tar.gz') || exit 1
+  # SHA256SUMS covers every release file, and each sum holds.
+  listed=$(awk '{ print $2 }' "$out/SHA256SUMS" | LC_ALL=C sort)
+  present=$(cd "$out" && ls -- *.deb *.tar.gz *.zip 2>/dev/null | LC_ALL=C sort)
+  [ "$listed" = "$present" ] || fail "SHA256SUMS lists $listed, the release files are $present"
+  (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "a checksum of SHA256SUMS does not hold"
+  echo "made $(basename "$deb"), $(basename "$archive") and SHA256SUMS over both"
+  ;;
+
+lintian)
+  out=$2
+  need lintian
+  deb=$(artifact "$out" 'nodebell_2.00_*.deb') || exit 1
+  # Every tag lintian knows, the pedantic and the experimental ones too; the
+  # overridden ones are shown with their reasons (O: and N: lines).
+  lintian --pedantic --display-info --display-experimental --show-overrides "$deb" \
+    >"$out/lintian.txt" 2>&1
+  rc=$?
+  cat "$out/lintian.txt"
+  [ "$rc" -eq 0 ] || fail "lintian exited with $rc"
+  grep -qE '^(E|W):' "$out/lintian.txt" && fail "lintian reports errors or warnings"
+  echo "lintian --pedantic: no error and no warning"
+  ;;
+
+deb)
+  source=$2 out=$3 work=$4
+  need dpkg-deb
+  need readelf
+  deb=$(artifact "$out" 'nodebell_2.00_*.deb') || exit 1
   rm -rf "$work" && mkdir -p "$work" || fail "no $work"
-  "$cpack" --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
-    fail "cpack failed: $(tail -n 20 "$work/cpack.log")"
-  deb=$(ls "$work"/nodebell_2.00_*.deb 2>/dev/null | head -n 1)
-  [ -n "$deb" ] || fail "no nodebell_2.00_*.deb in $work: $(ls "$work")"
   field() { dpkg-deb -f "$deb" "$1"; }
   [ "$(field Package)" = nodebell ] || fail "Package is $(field Package)"
   [ "$(field Version)" = 2.00 ] || fail "Version is $(field Version)"
   [ -n "$(field Maintainer)" ] || fail "no Maintainer"
   field Description | head -n 1 | grep -q 'page bell' || fail "Description: $(field Description)"
-  # A binary that links the C library must depend on its package; a static
-  # one needs nothing.
-  if readelf -d "$binary" 2>/dev/null | grep -q 'NEEDED.*libc\.so'; then
-    field Depends | grep -q 'libc6' || fail "Depends lacks libc6: $(field Depends)"
-  fi
-  dpkg-deb -c "$deb" >"$work/contents" || fail "dpkg-deb -c failed"
-  for file in ./usr/bin/nodebell ./usr/share/man/man1/nodebell.1 \
-      ./usr/lib/systemd/system/nodebell@.path ./usr/lib/systemd/system/nodebell@.service; do
-    grep -q " $file\$" "$work/contents" || fail "$file is not in the package"
-  done
   dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x failed"
-  run_without_terminal "$work/out" "$work/err" "$work/root/usr/bin/nodebell"
+  dpkg-deb -e "$deb" "$work/control" || fail "dpkg-deb -e failed"
+  root=$work/root doc=$work/root/usr/share/doc/nodebell
+  for file in usr/bin/nodebell usr/share/man/man1/nodebell.1.gz \
+      usr/lib/systemd/system/nodebell@.path usr/lib/systemd/system/nodebell@.service \
+      usr/share/doc/nodebell/README.md usr/share/doc/nodebell/copyright \
+      usr/share/doc/nodebell/changelog.gz usr/share/lintian/overrides/nodebell \
+      usr/share/doc/nodebell/examples/node1/node.dat; do
+    [ -f "$root/$file" ] || fail "$file is not in the package"
+  done
+  # Linked dynamically, as a position-independent executable with
+  # read-only relocations bound at start-up; the C library a dependency.
+  binary=$root/usr/bin/nodebell
+  readelf -h "$binary" | grep -q 'Type: *DYN' || fail "the packaged binary is not position-independent"
+  readelf -d "$binary" | grep -q 'NEEDED.*libc\.so' || fail "the packaged binary is not linked dynamically"
+  readelf -l "$binary" | grep -q GNU_RELRO || fail "the packaged binary has no read-only relocations"
+  readelf -d "$binary" | grep -qE 'BIND_NOW|FLAGS_1.*NOW' || fail "the packaged binary does not bind at start-up"
+  field Depends | grep -q 'libc6' || fail "Depends lacks libc6: $(field Depends)"
+  # The documents as Debian wants them.
+  for file in usr/share/man/man1/nodebell.1.gz usr/share/doc/nodebell/changelog.gz; do
+    check_gzip_9n "$root/$file"
+  done
+  cmp -s <(zcat "$root/usr/share/man/man1/nodebell.1.gz") "$source/man/nodebell.1" ||
+    fail "the packaged manual page is not man/nodebell.1"
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$doc/copyright" || fail "the copyright file is not in the machine-readable format"
+  zcat "$doc/changelog.gz" | head -n 1 | grep -qx 'nodebell (2.00) unstable; urgency=medium' ||
+    fail "the changelog does not begin with version 2.00: $(zcat "$doc/changelog.gz" | head -n 1)"
+  [ "$(unit_values "$root/usr/lib/systemd/system/nodebell@.service" ExecStart node1)" = \
+    "/usr/bin/nodebell node1.cfg" ] || fail "the packaged service does not run /usr/bin/nodebell"
+  # The maintainer scripts are there, executable, and sound shell.
+  for script in postinst prerm postrm; do
+    [ -x "$work/control/$script" ] || fail "no executable $script in the package"
+    sh -n "$work/control/$script" || fail "$script is not valid shell"
+  done
+  check_links "$doc" >/dev/null || exit 1
+  run_without_terminal "$work/out" "$work/err" "$binary"
   [ "$rc" -eq 0 ] || fail "the packaged binary exits with $rc"
   check_usage_screen "$work/out"
   echo "$(basename "$deb"): Depends: $(field Depends)"
+  ;;
+
+scripts)
+  # The package removed from a root other than the running system's (a
+  # chroot, an image: DPKG_ROOT): the enabled instances are disabled all the
+  # same, nothing else is touched, no script fails or writes, and neither
+  # systemctl nor deb-systemd-invoke is called, whether they are on PATH or
+  # not.
+  out=$2 work=$3
+  need dpkg-deb
+  deb=$(artifact "$out" 'nodebell_2.00_*.deb') || exit 1
+  rm -rf "$work" && mkdir -p "$work" || fail "no $work"
+  dpkg-deb -e "$deb" "$work/control" || fail "dpkg-deb -e failed"
+  make_tool_dirs "$work"
+  root=$work/root wants=$work/root/etc/systemd/system
+  for tools in bare recording; do
+    enable_instances "$wants"
+    for step in "prerm upgrade" "prerm remove" "prerm remove" "postinst configure" \
+        "postrm remove" "postrm purge"; do
+      # shellcheck disable=SC2086 # the script and its argument
+      DPKG_ROOT=$root PATH=$work/$tools /bin/sh "$work/control/"$step >"$work/out" 2>&1 ||
+        fail "$step exits with $? ($tools PATH): $(cat "$work/out")"
+      [ -s "$work/out" ] && fail "$step writes ($tools PATH): $(cat "$work/out")"
+      if [ "$step" = "prerm upgrade" ]; then
+        [ "$(enabled_instances "$wants")" = "$(all_links)" ] || fail "prerm upgrade disabled an instance"
+      fi
+    done
+    [ "$(enabled_instances "$wants")" = "$(others)" ] ||
+      fail "left enabled after prerm remove ($tools PATH): $(enabled_instances "$wants")"
+  done
+  [ -e "$work/calls" ] && fail "called on another root: $(cat "$work/calls")"
+  echo "on another root, with and without systemctl: prerm remove disables both instances, the rest stays"
+  ;;
+
+scripts-systemd)
+  # On the running system, in a mount namespace of this test's own (its
+  # /run and /etc/systemd/system are empty file systems), with systemctl and
+  # deb-systemd-invoke stand-ins that record their calls: first with systemd
+  # running (/run/systemd/system there), then without it, then running but
+  # with neither tool on PATH.
+  out=$2 work=$3
+  need dpkg-deb
+  need unshare
+  deb=$(artifact "$out" 'nodebell_2.00_*.deb') || exit 1
+  rm -rf "$work" && mkdir -p "$work" || fail "no $work"
+  dpkg-deb -e "$deb" "$work/control" || fail "dpkg-deb -e failed"
+  [ -d /etc/systemd/system ] || skip "no /etc/systemd/system to stand in for"
+  unshare --user --map-root-user --mount true 2>/dev/null ||
+    skip "this machine gives a test no mount namespace of its own"
+  make_tool_dirs "$work"
+  export -f enable_instances enabled_instances
+  cat >"$work/inside.sh" <<'INSIDE'
+work=$1 case=$2 tools=$3
+mount -t tmpfs tmpfs /run && mount -t tmpfs tmpfs /etc/systemd/system || exit 1
+# Only ever the namespace's own empty folder is written.
+[ "$(stat -f -c %T /etc/systemd/system)" = tmpfs ] || exit 1
+[ "$case" = running ] && mkdir -p /run/systemd/system
+enable_instances /etc/systemd/system
+for step in "postinst configure" "prerm upgrade" "prerm remove" "postrm remove"; do
+  echo "-- $step" >>"$work/calls"
+  PATH=$work/$tools /bin/sh "$work/control/"$step || echo "$step exits with $?"
+done
+enabled_instances /etc/systemd/system >"$work/left"
+INSIDE
+  for run in "running recording" "stopped recording" "running bare"; do
+    rm -f "$work/calls"
+    # shellcheck disable=SC2086 # the case and the tools
+    unshare --user --map-root-user --mount bash "$work/inside.sh" "$work" $run >"$work/out" 2>&1
+    [ -s "$work/out" ] && fail "$run: the scripts wrote: $(cat "$work/out")"
+    [ "$(cat "$work/left")" = "$(others)" ] || fail "$run: left enabled: $(cat "$work/left")"
+    expected='-- postinst configure
+-- prerm upgrade
+-- prerm remove
+-- postrm remove'
+    [ "$run" = "running recording" ] && expected='-- postinst configure
+systemctl --system daemon-reload
+-- prerm upgrade
+-- prerm remove
+deb-systemd-invoke stop nodebell@*.path nodebell@*.service
+systemctl --system daemon-reload
+-- postrm remove
+systemctl --system daemon-reload'
+    [ "$(cat "$work/calls")" = "$expected" ] || fail "$run: the calls were: $(cat "$work/calls")"
+  done
+  echo "systemd running: daemon-reload after install and removal, the instances stopped and disabled;" \
+    "not running, or without its tools: disabled, nothing called"
+  ;;
+
+archive)
+  out=$2 work=$3
+  need readelf
+  archive=$(artifact "$out" 'nodebell-2.00-linux-*.tar.gz') || exit 1
+  name=$(basename "$archive" .tar.gz)
+  rm -rf "$work" && mkdir -p "$work" || fail "no $work"
+  tar -tzf "$archive" >"$work/contents" || fail "tar cannot list $archive"
+  # One top directory, named as the archive.
+  tops=$(cut -d/ -f1 "$work/contents" | sort -u)
+  [ "$tops" = "$name" ] || fail "the archive's top entries are: $tops"
+  for file in nodebell nodebell.1 nodebell@.path nodebell@.service README.md LICENSE CHANGELOG.md \
+      examples/node1.cfg examples/ringlist.txt examples/node1/tribbs.sys examples/node1/node.dat; do
+    grep -qx "$name/$file" "$work/contents" || fail "$file is not in the archive"
+  done
+  tar -xzf "$archive" -C "$work" || fail "tar cannot unpack $archive"
+  top=$work/$name
+  [ -x "$top/nodebell" ] || fail "the archive's nodebell is not executable"
+  readelf -l "$top/nodebell" | grep -q INTERP && fail "the archive's nodebell is not linked statically"
+  grep -q 'Permission is hereby granted' "$top/LICENSE" || fail "LICENSE is not the MIT licence"
+  # Its units name the program where the README says to put it.
+  [ "$(unit_values "$top/nodebell@.service" ExecStart node1)" = "/usr/local/bin/nodebell node1.cfg" ] ||
+    fail "the archive's service does not run /usr/local/bin/nodebell"
+  check_links "$top" >/dev/null || exit 1
+  check_example_run "$top/nodebell" "$top/examples" "$work/example"
+  echo "$(basename "$archive"): $(grep -vc '/$' "$work/contents") files in $name/; the example in list mode: bell on"
   ;;
 
 *)
