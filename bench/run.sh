@@ -1,53 +1,75 @@
 #!/usr/bin/env bash
-# Whole-process benchmark of Nodebell in list mode.
+# Whole-process benchmark of Nodebell in list mode, against what the machine
+# can do at all.
 #
 # Lays out, in a scratch directory under /tmp, one node directory per caller
 # list (1 thousand, 1 million and 10 million names, CR LF, the caller on the
-# last line) and times, in one run and alternating the commands round-robin:
-#   - nodebell in list mode with each list, against grep -F -i -c NAME and
-#     wc -l on the same list;
-#   - the 1-thousand run against /bin/true (the cost of starting a process);
-# then the peak resident memory of nodebell with each list (/usr/bin/time -v).
+# last line) and times, in one run, alternating the commands round-robin:
+#   - nodebell in list mode on each list, against `wc -l` and
+#     `cat LIST >/dev/null` on the same list (and `grep -F -i -c NAME`);
+#   - the 1-thousand run against /bin/true and against a static do-nothing
+#     program (`int main(){return 0;}`, built here with -O2 -static);
+# then the peak resident memory (/usr/bin/time -f %M) of nodebell on each
+# list, of /bin/true and of the do-nothing program.
+#
+# Each nodebell binary is measured in the same rounds: by default the two a
+# user gets, the default build (static) and the Debian package's build
+# (dynamic), both built here under build-bench/; -b names others instead.
 #
 # Every command runs with standard input and output on /dev/null and, since
 # the script puts itself into a new session first, with no controlling
 # terminal: nodebell then draws nothing and writes its final screen to
-# standard output, so no terminal takes part in the figures.
+# standard output, so no terminal takes part. The peers run with LC_ALL=C.
 #
-# Usage: bench/run.sh [-b BINARY] [-o RESULTS] [-n RUNS_SCALE]
-#   -b  the nodebell binary (default: build/nodebell)
-#   -o  also write the results table to this file
-#   -n  multiplies the number of runs (default 1: 301 / 41 / 15 runs of each
-#       command for the three lists, 9 memory runs each)
+# Usage: bench/run.sh [-b BINARY]... [-o RESULTS] [-n RUNS_SCALE]
+#   -b  a nodebell binary to measure (repeatable; default: build both)
+#   -o  also write the report to this file
+#   -n  multiplies the number of rounds (default 1: 301 / 41 / 15 rounds for
+#       the three lists, 15 memory runs of each command)
 set -euo pipefail
 export LC_ALL=C
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
-binary=""
+binaries=()
 results=""
 scale=1
 while getopts "b:o:n:" option; do
   case $option in
-    b) binary=$OPTARG ;;
+    b) binaries+=("$OPTARG") ;;
     o) results=$OPTARG ;;
     n) scale=$OPTARG ;;
-    *) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
-if [ -z "$binary" ]; then
-  for candidate in "$root/build/nodebell"; do
-    [ -x "$candidate" ] && { binary=$candidate; break; }
-  done
-fi
-[ -n "$binary" ] && [ -x "$binary" ] || { echo "no nodebell binary; build first or pass -b" >&2; exit 2; }
-binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
-[ -n "$results" ] && results=$(cd "$(dirname "$results")" && pwd)/$(basename "$results")
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package: time)" >&2; exit 2; }
+[ -n "$results" ] && results=$(cd "$(dirname "$results")" && pwd)/$(basename "$results")
+
+# The two builds a user gets: the default one, and the package's (the same
+# options as scripts/package.sh).
+if [ ${#binaries[@]} -eq 0 ] && [ -z "${NODEBELL_BENCH_DETACHED:-}" ]; then
+  build() {
+    local dir=$root/build-bench/$1
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja -DNODEBELL_BUILD_TESTS=OFF -DNODEBELL_BUILD_BENCH=OFF \
+      "$@" >/dev/null
+    cmake --build "$dir" --target nodebell >/dev/null
+    binaries+=("$dir/nodebell")
+  }
+  echo "building the default and the package's nodebell under build-bench/" >&2
+  build default
+  build package -DCMAKE_BUILD_TYPE=Release -DNODEBELL_STATIC=OFF
+fi
+for i in "${!binaries[@]}"; do
+  b=${binaries[$i]}
+  [ -x "$b" ] || { echo "no nodebell binary at $b" >&2; exit 2; }
+  binaries[$i]=$(cd "$(dirname "$b")" && pwd)/$(basename "$b")
+done
 
 # No controlling terminal from here on: start again in a new session.
 if [ -z "${NODEBELL_BENCH_DETACHED:-}" ]; then
-  args=(-b "$binary" -n "$scale")
+  args=(-n "$scale")
+  for b in "${binaries[@]}"; do args+=(-b "$b"); done
   [ -n "$results" ] && args+=(-o "$results")
   NODEBELL_BENCH_DETACHED=1 exec setsid -w bash "$0" "${args[@]}" </dev/null
 fi
@@ -62,8 +84,14 @@ trap 'rm -rf "$scratch"' EXIT
 caller="John Q Public"
 sizes=(1k 1M 10M)
 declare -A lines=([1k]=1000 [1M]=1000000 [10M]=10000000)
-declare -A runs=([1k]=$((301 * scale)) [1M]=$((41 * scale)) [10M]=$((15 * scale)))
-memory_runs=$((9 * scale))
+declare -A rounds=([1k]=$((301 * scale)) [1M]=$((41 * scale)) [10M]=$((15 * scale)))
+memory_runs=$((15 * scale))
+
+# The do-nothing program: what starting a process costs at the least.
+compiler=$(command -v cc || command -v gcc || command -v c++ || true)
+[ -n "$compiler" ] || { echo "no C compiler for the do-nothing program" >&2; exit 2; }
+printf 'int main(){return 0;}\n' >"$scratch/nothing.c"
+"$compiler" -O2 -static -o "$scratch/nothing" "$scratch/nothing.c"
 
 # ---- The node directories ------------------------------------------------
 
@@ -96,128 +124,177 @@ make_node() {
 
 for size in "${sizes[@]}"; do make_node "$size"; done
 
-# The commands, each run from its node directory as its own process.
-run_nodebell() { (cd "$scratch/$1" && exec "$binary" node1.cfg </dev/null >/dev/null 2>&1); }
-run_grep() { (cd "$scratch/$1" && exec grep -F -i -c "$caller" ringlist.txt </dev/null >/dev/null 2>&1) || true; }
-run_wc() { (cd "$scratch/$1" && exec wc -l ringlist.txt </dev/null >/dev/null 2>&1); }
-run_true() { (cd "$scratch/$1" && exec /bin/true </dev/null >/dev/null 2>&1); }
+# The commands, each run from its node directory as its own process, after
+# the words of an optional prefix (the memory runs put /usr/bin/time there);
+# nodebell number i is the i-th binary.
+run_command() {
+  local name=$1 size=$2
+  shift 2
+  cd "$scratch/$size" || exit 1
+  case $name in
+    nodebell*) exec "$@" "${binaries[${name#nodebell}]}" node1.cfg ;;
+    wc) exec "$@" wc -l ringlist.txt ;;
+    cat) exec "$@" cat ringlist.txt ;;
+    grep) exec "$@" grep -F -i -c "$caller" ringlist.txt ;;
+    true) exec "$@" /bin/true ;;
+    nothing) exec "$@" "$scratch/nothing" ;;
+  esac
+}
+run() { (run_command "$@" </dev/null >/dev/null 2>&1) || true; }
+
+nodebells=()
+for i in "${!binaries[@]}"; do nodebells+=("nodebell$i"); done
 
 # Every run must do the real work: the caller is found and the bell set.
 for size in "${sizes[@]}"; do
-  run_nodebell "$size"
-  flag=$(od -An -t d2 -j 115 -N 2 "$scratch/$size/node1/node.dat" | tr -d ' ')
-  found=$(cd "$scratch/$size" && grep -F -i -c "$caller" ringlist.txt)
-  if [ "$flag" != 1 ] || [ "$found" != 1 ]; then
-    echo "list $size: bell flag $flag, grep count $found; the setup is wrong" >&2
-    exit 1
-  fi
+  for name in "${nodebells[@]}"; do
+    head -c 256 /dev/zero >"$scratch/$size/node1/node.dat"
+    run "$name" "$size"
+    flag=$(od -An -t d2 -j 115 -N 2 "$scratch/$size/node1/node.dat" | tr -d ' ')
+    found=$(cd "$scratch/$size" && grep -F -i -c "$caller" ringlist.txt)
+    if [ "$flag" != 1 ] || [ "$found" != 1 ]; then
+      echo "list $size, $name: bell flag $flag, grep count $found; the setup is wrong" >&2
+      exit 1
+    fi
+  done
 done
 
 # ---- Timing ----------------------------------------------------------------
 
-declare -A samples  # "command size" -> microseconds, one a line
+declare -A samples  # "command size" -> microseconds, one a line, in round order
 
-now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
-
-# Runs the named commands round-robin, RUNS times each, after one warm-up
+# Runs the named commands round-robin, ROUNDS times each, after one warm-up
 # round that also brings the list into the page cache.
 measure() {
   local size=$1 count=$2
   shift 2
   local name i start end
-  for name in "$@"; do "run_$name" "$size"; done
+  for name in "$@"; do run "$name" "$size"; done
   for ((i = 0; i < count; i++)); do
     for name in "$@"; do
       start=${EPOCHREALTIME/./}
-      "run_$name" "$size"
+      run "$name" "$size"
       end=${EPOCHREALTIME/./}
       samples["$name $size"]+="$((end - start))"$'\n'
     done
   done
 }
 
-# "median min max" of numbers one a line.
-summary() {
-  sort -n | awk '{ v[NR] = $1 } END {
-    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    print m, v[1], v[NR] }'
-}
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+measure 1k "${rounds[1k]}" "${nodebells[@]}" wc cat grep true nothing
+measure 1M "${rounds[1M]}" "${nodebells[@]}" wc cat grep
+measure 10M "${rounds[10M]}" "${nodebells[@]}" wc cat grep
 
-measure 1k "${runs[1k]}" nodebell grep wc true
-measure 1M "${runs[1M]}" nodebell grep wc
-measure 10M "${runs[10M]}" nodebell grep wc
-
-declare -A memory
-for size in "${sizes[@]}"; do
-  for ((i = 0; i < memory_runs; i++)); do
-    (cd "$scratch/$size" &&
-      exec /usr/bin/time -v -o "$scratch/time.txt" "$binary" node1.cfg </dev/null >/dev/null 2>&1)
-    memory[$size]+="$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$scratch/time.txt")"$'\n'
+declare -A memory  # "command size" -> KiB, one a line
+for ((i = 0; i < memory_runs; i++)); do
+  for size in "${sizes[@]}"; do
+    for name in "${nodebells[@]}" true nothing; do
+      case $name in true | nothing) [ "$size" = 1k ] || continue ;; esac
+      run "$name" "$size" /usr/bin/time -f %M -o "$scratch/kib"
+      memory["$name $size"]+="$(tail -1 "$scratch/kib")"$'\n'
+    done
   done
 done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # ---- Report ----------------------------------------------------------------
 
-median_of() { printf '%s' "${samples[$1]}" | summary | awk '{ print $1 }'; }
+# "median min max" of numbers one a line.
+summary() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    print m, v[1], v[NR] }'
+}
+# The ratios A/B of the runs of one round, one a line.
+round_ratios() {
+  paste <(printf '%s' "${samples[$1]}") <(printf '%s' "${samples[$2]}") |
+    awk '{ printf "%.6f\n", $1 / $2 }'
+}
 ms() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1000 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+link_kind() {
+  if readelf -l "$1" 2>/dev/null | grep -q 'program interpreter'; then
+    echo "dynamic ($(readelf -d "$1" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | paste -sd ' '))"
+  else
+    echo static
+  fi
+}
+label() {
+  case $1 in
+    nodebell*) echo "nodebell $((${1#nodebell} + 1))" ;;
+    wc) echo "wc -l" ;;
+    cat) echo "cat LIST" ;;
+    grep) echo "grep -F -i -c NAME" ;;
+    true) echo "/bin/true" ;;
+    nothing) echo "do-nothing" ;;
+  esac
+}
 
 report() {
-  local size name stats median low high kind
-  kind=static
-  if readelf -l "$binary" 2>/dev/null | grep -q 'program interpreter'; then
-    kind="dynamic ($(readelf -d "$binary" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | paste -sd ' '))"
-  fi
+  local size name median low high i
   echo "Nodebell whole-process benchmark (bench/run.sh)"
   echo
-  echo "date:    $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
+  echo "date:     $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "machine:  $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
+       "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
        "Linux $(uname -r)"
-  echo "binary:  nodebell, $kind, $(stat -c %s "$binary") bytes"
-  echo "tools:   $(grep --version | head -1), $(wc --version | head -1), LC_ALL=C"
-  echo "runs:    ${runs[1k]} (1k), ${runs[1M]} (1M), ${runs[10M]} (10M) of each command," \
-       "alternating; $memory_runs memory runs per list"
-  echo "         no terminal: stdin and stdout /dev/null, no controlling terminal"
+  echo "load:     $load_before before, $load_after after (1, 5, 15 minutes)"
+  for i in "${!binaries[@]}"; do
+    echo "nodebell $((i + 1)): $(link_kind "${binaries[$i]}"), $(stat -c %s "${binaries[$i]}") bytes," \
+         "${binaries[$i]#"$root"/}"
+  done
+  echo "peers:    $(wc --version | head -1), $(grep --version | head -1), LC_ALL=C;" \
+       "do-nothing: $("$compiler" --version | head -1) -O2 -static"
+  echo "rounds:   ${rounds[1k]} (1k), ${rounds[1M]} (1M), ${rounds[10M]} (10M), commands" \
+       "alternating; $memory_runs memory runs of each"
+  echo "          warm page cache; no terminal: stdin and stdout /dev/null, no controlling terminal"
   echo
-  echo "Wall time per run, milliseconds"
+  echo "Wall time per run, fork and exec included, milliseconds"
   echo
   printf '%-5s %-11s %-20s %10s %10s %10s\n' list size command median min max
   for size in "${sizes[@]}"; do
-    local bytes=$(stat -c %s "$scratch/$size/ringlist.txt")
-    local label=$(awk -v b="$bytes" 'BEGIN { if (b < 1048576) printf "%.1f KiB", b / 1024;
-                                            else printf "%.1f MiB", b / 1048576 }')
-    for name in nodebell grep wc true; do
+    local bytes label
+    bytes=$(stat -c %s "$scratch/$size/ringlist.txt")
+    label=$(awk -v b="$bytes" 'BEGIN { if (b < 1048576) printf "%.1f KiB", b / 1024;
+                                       else printf "%.1f MiB", b / 1048576 }')
+    for name in "${nodebells[@]}" wc cat grep true nothing; do
       [ -n "${samples[$name $size]:-}" ] || continue
       read -r median low high < <(printf '%s' "${samples[$name $size]}" | summary)
-      case $name in
-        nodebell) kind="nodebell NODE1.CFG" ;;
-        grep) kind="grep -F -i -c NAME" ;;
-        wc) kind="wc -l" ;;
-        true) kind="/bin/true" ;;
-      esac
-      printf '%-5s %-11s %-20s %10s %10s %10s\n' "$size" "$label" "$kind" \
+      printf '%-5s %-11s %-20s %10s %10s %10s\n' "$size" "$label" "$(label "$name")" \
         "$(ms "$median")" "$(ms "$low")" "$(ms "$high")"
     done
   done
   echo
-  echo "Ratios of the medians (goal in brackets)"
+  echo "Ratios: the median, min and max of the ratio within each round"
   echo
-  for size in "${sizes[@]}"; do
-    local n=$(median_of "nodebell $size")
-    printf '%-5s nodebell / grep -F -i -c  %6s   nodebell / wc -l  %6s\n' "$size" \
-      "$(ratio "$n" "$(median_of "grep $size")")" "$(ratio "$n" "$(median_of "wc $size")")"
+  printf '%-36s %-12s %8s %8s %8s\n' figure binary median min max
+  row() {
+    local figure=$1 peer=$2 size=$3 goal=$4
+    for name in "${nodebells[@]}"; do
+      read -r median low high < <(round_ratios "$name $size" "$peer $size" | summary)
+      printf '%-36s %-12s %8.2f %8.2f %8.2f   (goal: at most %s)\n' "$figure" "$(label "$name")" \
+        "$median" "$low" "$high" "$goal"
+    done
+  }
+  row "list mode 10M / wc -l" wc 10M 1.0
+  row "list mode 10M / cat LIST" cat 10M 1.5
+  row "list mode 1M / wc -l" wc 1M 1.0
+  row "list mode 1M / cat LIST" cat 1M 1.5
+  row "list mode 10M / grep -F -i -c" grep 10M 1.0
+  row "tiny run (1k) / /bin/true" true 1k 1.0
+  row "tiny run (1k) / do-nothing" nothing 1k 1.4
+  echo
+  echo "Peak resident memory, KiB (/usr/bin/time -f %M)"
+  echo
+  printf '%-20s %-5s %8s %8s %8s\n' command list median min max
+  for name in "${nodebells[@]}" true nothing; do
+    for size in "${sizes[@]}"; do
+      [ -n "${memory[$name $size]:-}" ] || continue
+      read -r median low high < <(printf '%s' "${memory[$name $size]}" | summary)
+      printf '%-20s %-5s %8s %8s %8s\n' "$(label "$name")" "$size" "$median" "$low" "$high"
+    done
   done
-  echo "      (10M: at most 1.00 against grep, at most 1.50 against wc -l)"
-  echo "1k    nodebell / /bin/true      $(ratio "$(median_of "nodebell 1k")" "$(median_of "true 1k")")   (at most 3.00)"
-  echo
-  echo "Peak resident memory of nodebell, KiB (/usr/bin/time -v)"
-  echo
-  printf '%-5s %10s %10s %10s\n' list median min max
-  for size in "${sizes[@]}"; do
-    read -r median low high < <(printf '%s' "${memory[$size]}" | summary)
-    printf '%-5s %10s %10s %10s\n' "$size" "$median" "$low" "$high"
-  done
-  echo "      (goal: the same within 10 % for the three lists, under 4096 KiB)"
+  echo "(goal: nodebell at most /bin/true's, and the same for the three lists)"
 }
 
 if [ -n "$results" ]; then
