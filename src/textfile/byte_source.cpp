@@ -1,5 +1,8 @@
 #include "textfile/byte_source.h"
 
+#include <cstring>
+#include <new>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -45,14 +48,45 @@ bool HasWideMarks() {
 
 }  // namespace
 
-ByteSource::ByteSource(HostFile& file, std::size_t blockSize)
+namespace {
+
+constexpr std::size_t kPageSize = 4096;
+
+constexpr std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+std::size_t MarksOffset(std::size_t blockSize) {
+  return RoundUp(blockSize + BlockStorage::kTailRoom, 64);
+}
+
+std::size_t StorageBytes(std::size_t blockSize) {
+  return MarksOffset(blockSize) + ((blockSize + 63) / 64 + 1) * sizeof(std::uint64_t);
+}
+
+}  // namespace
+
+// Left uncleared but for the room past the block, which a scan may read
+// before any read has reached it.
+BlockStorage::BlockStorage(std::size_t blockSize)
+    : blockSize_(blockSize),
+      memory_(static_cast<std::uint8_t*>(
+          ::operator new (StorageBytes(blockSize), std::align_val_t{kPageSize}))),
+      marks_(reinterpret_cast<std::uint64_t*>(memory_.get() + MarksOffset(blockSize))) {
+  std::memset(memory_.get() + blockSize, 0, MarksOffset(blockSize) - blockSize);
+}
+
+void BlockStorage::Release::operator()(std::uint8_t* memory) const {
+  ::operator delete (memory, std::align_val_t{kPageSize});
+}
+
+ByteSource::ByteSource(HostFile& file, BlockStorage storage)
     : file_(file),
-      block_(blockSize == 0 ? 1 : blockSize),
-      controls_((block_.size() + 63) / 64 + 1),
+      storage_(std::move(storage)),
+      block_(storage_.Bytes()),
+      controls_(storage_.Marks()),
       wideMarks_(HasWideMarks()) {}
 
 bool ByteSource::Refill() {
-  const IoResult result = file_.Read(block_);
+  const IoResult result = file_.Read({block_, storage_.BlockSize()});
   if (result.error != FileError::kNone) {
     RaiseError(
         result.error == FileError::kSharingViolation ? kPermissionDenied : kPathFileAccessError,
@@ -66,12 +100,12 @@ bool ByteSource::Refill() {
 }
 
 void ByteSource::MarkControls() {
-  const std::uint8_t* const data = block_.data();
+  const std::uint8_t* const data = block_;
   std::size_t word = 0;
 #if NODEBELL_AVX2_MARKS
   if (wideMarks_) {
     word = count_ / 64;
-    MarkWholeWordsAvx2(data, word, controls_.data());
+    MarkWholeWordsAvx2(data, word, controls_);
   }
 #endif
 #if defined(__SSE2__)

@@ -10,14 +10,19 @@
 // control bytes 00h-1Ah, among them every byte that the text rules treat
 // specially (NUL, LF, CR, Ctrl-Z). A reader then finds the end of a run of
 // ordinary bytes in a few word operations instead of looking at every byte.
+//
+// The memory of a block (BlockStorage) is never cleared: only the bytes read
+// into it, and the marks made for them, are ever looked at, so a small file
+// costs only the pages its bytes fill. The channel table hands the same
+// storage from one file to the next.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "host/host.h"
 #include "run_error.h"
@@ -26,6 +31,29 @@ namespace nodebell {
 
 inline constexpr std::size_t kDefaultBlockSize = 64 * 1024;
 
+// The memory of one block: page-aligned room for its bytes, then bytes past
+// the block that a scan may read but never takes as data, then the marks.
+class BlockStorage {
+ public:
+  // Bytes past the block that a scan may read.
+  static constexpr std::size_t kTailRoom = 512;
+
+  explicit BlockStorage(std::size_t blockSize);
+
+  std::size_t BlockSize() const { return blockSize_; }
+  std::uint8_t* Bytes() const { return memory_.get(); }
+  // One word of marks for each 64 bytes of the block, and one more.
+  std::uint64_t* Marks() const { return marks_; }
+
+ private:
+  struct Release {
+    void operator()(std::uint8_t* memory) const;
+  };
+  std::size_t blockSize_;
+  std::unique_ptr<std::uint8_t[], Release> memory_;
+  std::uint64_t* marks_;
+};
+
 class ByteSource {
  public:
   static constexpr int kEndOfData = -1;
@@ -33,7 +61,13 @@ class ByteSource {
   // The highest byte that is marked as a control byte.
   static constexpr std::uint8_t kLastControl = kCtrlZ;
 
-  ByteSource(HostFile& file, std::size_t blockSize);
+  ByteSource(HostFile& file, BlockStorage storage);
+  ByteSource(HostFile& file, std::size_t blockSize)
+      : ByteSource(file, BlockStorage(blockSize == 0 ? 1 : blockSize)) {}
+
+  // Gives up the block's memory, for another source to use; the source is
+  // not read again.
+  BlockStorage TakeStorage() && { return std::move(storage_); }
 
   // The place in the program whose operation the next reads serve: a read
   // of the file that fails raises its error there.
@@ -57,9 +91,9 @@ class ByteSource {
   // caller must leave to Take.
   std::span<const std::uint8_t> Available() {
     if (!moreData_) return {};
-    if (position_ < count_) return {block_.data() + position_, count_ - position_};
+    if (position_ < count_) return {block_ + position_, count_ - position_};
     if (!Refill()) return {};
-    return {block_.data(), count_};
+    return {block_, count_};
   }
   // Consumes n bytes of those Available returned.
   void Skip(std::size_t n) { position_ += n; }
@@ -80,8 +114,8 @@ class ByteSource {
   template <typename Visit>
   void TakeCrLfLines(std::size_t longest, Visit&& visit) {
     if (!moreData_ || position_ >= count_) return;
-    const std::uint8_t* const data = block_.data();
-    const std::uint64_t* const controls = controls_.data();
+    const std::uint8_t* const data = block_;
+    const std::uint64_t* const controls = controls_;
     const std::size_t count = count_;
     std::size_t start = position_;
     // The marks from `start` on, taken lowest first and cleared as they are
@@ -136,11 +170,12 @@ class ByteSource {
   void MarkControls();
 
   HostFile& file_;
-  std::vector<std::uint8_t> block_;
+  BlockStorage storage_;
+  std::uint8_t* block_;  // the storage's bytes
   // Bit i of word i / 64 is set when block_[i] is a control byte; no bit is
   // set at or beyond count_, up to the end of the word after the last one
   // that holds a byte (there is always one more word than the block needs).
-  std::vector<std::uint64_t> controls_;
+  std::uint64_t* controls_;
   std::size_t count_ = 0;
   std::size_t position_ = 0;
   bool moreData_ = true;

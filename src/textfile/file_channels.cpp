@@ -10,7 +10,7 @@ bool InRange(ChannelNumber channel) { return channel >= kFirstChannel && channel
 }  // namespace
 
 FileChannels::FileChannels(FileSystem& fileSystem, std::size_t blockSize)
-    : fileSystem_(fileSystem), blockSize_(blockSize) {}
+    : fileSystem_(fileSystem), blockSize_(blockSize == 0 ? 1 : blockSize) {}
 
 FileChannels::~FileChannels() { CloseAllFiles(); }
 
@@ -23,14 +23,21 @@ void FileChannels::AttachText(ChannelNumber channel, std::unique_ptr<HostFile> f
                               SourceLocation where) {
   CheckChannelFree(channel, where);
   OpenChannel& slot = channels_[channel];
-  slot.text = std::make_unique<ByteSource>(*file, blockSize_);
+  if (spareBlocks_.empty()) {
+    slot.text = std::make_unique<ByteSource>(*file, BlockStorage(blockSize_));
+  } else {
+    slot.text = std::make_unique<ByteSource>(*file, std::move(spareBlocks_.back()));
+    spareBlocks_.pop_back();
+  }
   slot.file = std::move(file);
+  ++openChannels_;
 }
 
 void FileChannels::AttachBinary(ChannelNumber channel, std::unique_ptr<HostFile> file,
                                 SourceLocation where) {
   CheckChannelFree(channel, where);
   channels_[channel].file = std::move(file);
+  ++openChannels_;
 }
 
 FileChannels::OpenChannel& FileChannels::Slot(ChannelNumber channel, SourceLocation where) {
@@ -58,14 +65,19 @@ bool FileChannels::IsOpen(ChannelNumber channel) const {
 FileError FileChannels::CloseChannel(ChannelNumber channel) {
   if (!IsOpen(channel)) return FileError::kNone;
   OpenChannel& slot = channels_[channel];
-  slot.text.reset();
+  if (slot.text) {
+    spareBlocks_.push_back(std::move(*slot.text).TakeStorage());
+    slot.text.reset();
+  }
   const FileError error = slot.file->Close();
   slot.file.reset();
+  --openChannels_;
   return error;
 }
 
 void FileChannels::CloseAllFiles() {
-  for (ChannelNumber channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+  for (ChannelNumber channel = kFirstChannel; openChannels_ > 0 && channel <= kLastChannel;
+       ++channel) {
     CloseChannel(channel);
   }
 }

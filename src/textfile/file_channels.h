@@ -2,7 +2,9 @@
 //
 // A channel (1 to 255) is in use while a file is open on it. A text channel
 // carries a byte source over its file; a binary channel carries the file
-// alone. The table owns every open file and closes them all on request.
+// alone. The table owns every open file and closes them all on request. The
+// memory of a closed text channel's block goes to the next text file opened,
+// so a run reads all its text files through at most two blocks.
 //
 // Every operation that can fail takes the place in the program that asked
 // for it (`where`, the caller's own place by default) and raises its errors
@@ -12,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "channel.h"
 #include "host/host.h"
@@ -65,6 +68,8 @@ class FileChannels {
   FileSystem& fileSystem_;
   std::size_t blockSize_;
   std::array<OpenChannel, kLastChannel + 1> channels_;
+  int openChannels_ = 0;
+  std::vector<BlockStorage> spareBlocks_;  // of closed text channels
 };
 
 }  // namespace nodebell

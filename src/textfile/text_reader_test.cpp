@@ -602,6 +602,19 @@ TEST_F(TextChannelTest, CloseChannelDropsUnreadDataAndFreesTheChannel) {
   EXPECT_EQ(ReadTextLine(channels_, 1), "first");
 }
 
+TEST_F(TextChannelTest, ABlockHandedOnShowsNothingOfTheFileBefore) {
+  // The next text file gets the closed one's block memory as it was left.
+  files_.AddFile("long.txt", std::string(700, 'x') + "\r\n" + std::string(700, 'y') + "\r\n");
+  files_.AddFile("short.txt", "b");
+  OpenTextFile(channels_, "long.txt", 1);
+  EXPECT_EQ(ReadTextLine(channels_, 1), std::string(700, 'x'));
+  channels_.CloseChannel(1);
+  OpenTextFile(channels_, "short.txt", 4);
+  EXPECT_EQ(ReadTextLine(channels_, 4), "b");
+  EXPECT_TRUE(AtEndOfFile(channels_, 4));
+  EXPECT_EQ(ErrorNumberOf([&] { ReadTextLine(channels_, 4); }), kInputPastEndOfFile);
+}
+
 TEST_F(TextChannelTest, ClosingAChannelThatIsNotOpenDoesNothing) {
   for (const ChannelNumber channel : {ChannelNumber{0}, ChannelNumber{1}, ChannelNumber{256},
                                       ChannelNumber{-5}}) {
