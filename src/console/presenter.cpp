@@ -102,6 +102,7 @@ std::string PresentScreen(const Screen& screen, int bells, bool final, bool clea
 
 std::string PlainTextScreen(const Screen& screen) {
   std::string out;
+  out.reserve(kScreenRows * (kScreenColumns * 3 + 1));
   for (int row = 1; row <= kScreenRows; ++row) {
     int last = kScreenColumns;
     while (last >= 1) {
@@ -109,7 +110,15 @@ std::string PlainTextScreen(const Screen& screen) {
       if (c != 0x20 && c != 0x00) break;
       --last;
     }
-    for (int column = 1; column <= last; ++column) out += Cp437Glyph(screen.At(row, column).character);
+    for (int column = 1; column <= last; ++column) {
+      const std::uint8_t c = screen.At(row, column).character;
+      // Printable ASCII is its own glyph.
+      if (c >= 0x20 && c < 0x7F) {
+        out.push_back(static_cast<char>(c));
+      } else {
+        out += Cp437Glyph(c);
+      }
+    }
     out.push_back('\n');
   }
   return out;

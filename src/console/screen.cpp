@@ -10,6 +10,15 @@ constexpr std::uint8_t kStartAttribute = 0x07;  // light grey on black
 
 constexpr bool IsTabStop(int column) { return column % 8 == 1 && column > 1; }
 
+// The bytes that do something else than take the next cell: BEL, TAB, LF,
+// VT, FF, CR and the cursor moves 1C-1F.
+constexpr std::uint32_t kActionBytes = 1u << 0x07 | 1u << 0x09 | 1u << 0x0A | 1u << 0x0B |
+                                       1u << 0x0C | 1u << 0x0D | 1u << 0x1C | 1u << 0x1D |
+                                       1u << 0x1E | 1u << 0x1F;
+constexpr bool IsActionByte(std::uint8_t byte) {
+  return byte < 0x20 && (kActionBytes >> byte & 1) != 0;
+}
+
 }  // namespace
 
 std::uint8_t ColourAttribute(int foreground, int background) {
@@ -43,7 +52,25 @@ void Screen::Print(std::string_view text) {
   // the next one, so a text of at most 80 bytes is never split.
   const auto cellsLeft = static_cast<std::size_t>(kPendingWrapColumn - column_);
   if (column_ != 1 && text.size() > cellsLeft) LineAdvance();
-  for (char c : text) PutByte(static_cast<std::uint8_t>(c));
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (IsActionByte(byte)) {
+      PutByte(byte);
+      ++i;
+      continue;
+    }
+    // A run of bytes that each take the next cell, written up to the end of
+    // the row at a time: what PutByte would do byte by byte.
+    if (column_ == kPendingWrapColumn) LineAdvance();
+    auto& row = cells_[row_ - 1];
+    do {
+      row[column_ - 1] = Cell{static_cast<std::uint8_t>(text[i]), attribute_};
+      ++column_;
+      ++i;
+    } while (i < text.size() && column_ <= kScreenColumns &&
+             !IsActionByte(static_cast<std::uint8_t>(text[i])));
+  }
 }
 
 void Screen::PrintLine(std::string_view text) {
