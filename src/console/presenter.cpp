@@ -43,6 +43,15 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
     "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", "\xC2\xA0",  // F8
 };
 
+// The longest glyph, which the plain screen makes room for.
+constexpr std::size_t kLongestGlyph = 3;
+static_assert([] {
+  for (const std::string_view glyph : kGlyphs) {
+    if (glyph.size() > kLongestGlyph) return false;
+  }
+  return true;
+}());
+
 // IBM colour order to ANSI colour order.
 constexpr std::array<int, 8> kAnsiOrder = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -101,8 +110,10 @@ std::string PresentScreen(const Screen& screen, int bells, bool final, bool clea
 }
 
 std::string PlainTextScreen(const Screen& screen) {
-  std::string out;
-  out.reserve(kScreenRows * (kScreenColumns * 3 + 1));
+  // Written through a pointer into room for the longest screen, then cut to
+  // what was written.
+  std::string out(kScreenRows * (kScreenColumns * kLongestGlyph + 1), '\0');
+  char* at = out.data();
   for (int row = 1; row <= kScreenRows; ++row) {
     int last = kScreenColumns;
     while (last >= 1) {
@@ -112,15 +123,15 @@ std::string PlainTextScreen(const Screen& screen) {
     }
     for (int column = 1; column <= last; ++column) {
       const std::uint8_t c = screen.At(row, column).character;
-      // Printable ASCII is its own glyph.
       if (c >= 0x20 && c < 0x7F) {
-        out.push_back(static_cast<char>(c));
+        *at++ = static_cast<char>(c);  // printable ASCII is its own glyph
       } else {
-        out += Cp437Glyph(c);
+        for (const char byte : Cp437Glyph(c)) *at++ = byte;
       }
     }
-    out.push_back('\n');
+    *at++ = '\n';
   }
+  out.resize(static_cast<std::size_t>(at - out.data()));
   return out;
 }
 

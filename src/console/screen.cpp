@@ -62,14 +62,18 @@ void Screen::Print(std::string_view text) {
     }
     // A run of bytes that each take the next cell, written up to the end of
     // the row at a time: what PutByte would do byte by byte.
+    // Kept in locals, which the cell stores cannot alias.
     if (column_ == kPendingWrapColumn) LineAdvance();
-    auto& row = cells_[row_ - 1];
+    Cell* const row = cells_[row_ - 1].data();
+    const std::uint8_t attribute = attribute_;
+    int column = column_;
     do {
-      row[column_ - 1] = Cell{static_cast<std::uint8_t>(text[i]), attribute_};
-      ++column_;
+      row[column - 1] = Cell{static_cast<std::uint8_t>(text[i]), attribute};
+      ++column;
       ++i;
-    } while (i < text.size() && column_ <= kScreenColumns &&
+    } while (i < text.size() && column <= kScreenColumns &&
              !IsActionByte(static_cast<std::uint8_t>(text[i])));
+    column_ = column;
   }
 }
 
