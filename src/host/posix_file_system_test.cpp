@@ -1,5 +1,3 @@
-#include "host/posix_host.h"
-
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/posix_host.h"
 #include "run_error.h"
 #include "textfile/file_channels.h"
 #include "textfile/text_reader.h"
@@ -102,15 +101,23 @@ const LookupCase kLookupCases[] = {
     {"UpperCaseWordFindsLowerCaseFile", {}, {"node1.cfg"}, "NODE1.CFG", "node1.cfg"},
     {"LowerCaseNameFindsUpperCaseFile", {}, {"TRIBBS.SYS"}, "tribbs.sys", "TRIBBS.SYS"},
     {"MixedCaseFile", {}, {"RingList.Txt"}, "ringlist.txt", "RingList.Txt"},
-    {"DirectoryComponentsToo", {"Node1/Sub"}, {"Node1/Sub/node.dat"}, "NODE1\\SUB\\NODE.DAT",
+    {"DirectoryComponentsToo",
+     {"Node1/Sub"},
+     {"Node1/Sub/node.dat"},
+     "NODE1\\SUB\\NODE.DAT",
      "Node1/Sub/node.dat"},
-    {"FirstInByteOrderWins", {}, {"node1.CFG", "Node1.cfg", "nOde1.cfg"}, "NODE1.CFG",
-     "Node1.cfg"},
+    {"FirstInByteOrderWins", {}, {"node1.CFG", "Node1.cfg", "nOde1.cfg"}, "NODE1.CFG", "Node1.cfg"},
     {"ExactSpellingPreferred", {}, {"NODE1.CFG", "node1.cfg"}, "node1.cfg", "node1.cfg"},
-    {"ExactSpellingPreferredOverEarlierMatch", {}, {"Node1.cfg", "node1.cfg"}, "node1.cfg",
+    {"ExactSpellingPreferredOverEarlierMatch",
+     {},
+     {"Node1.cfg", "node1.cfg"},
+     "node1.cfg",
      "node1.cfg"},
-    {"ExactDirectoryPreferred", {"NODE1", "node1"}, {"NODE1/x.txt", "node1/x.txt"},
-     "node1/x.txt", "node1/x.txt"},
+    {"ExactDirectoryPreferred",
+     {"NODE1", "node1"},
+     {"NODE1/x.txt", "node1/x.txt"},
+     "node1/x.txt",
+     "node1/x.txt"},
     {"OnlyAsciiLettersFold", {}, {"\xC3\xA9t\xC3\xA9.txt"}, "\xC3\x89T\xC3\x89.TXT", "<error>"},
     {"LengthMustMatch", {}, {"node1.cfg.bak"}, "NODE1.CFG", "<error>"},
     {"NoMatchAtAll", {}, {"other.cfg"}, "NODE1.CFG", "<error>"},
@@ -167,8 +174,7 @@ const RefusalCase kRefusalCases[] = {
     {"MissingDirectory", "nodir/node.dat", FileAccess::kRead, FileError::kPathNotFound},
     {"MissingDirectoryUnderOneFoundByCase", "NODE1/nodir/node.dat", FileAccess::kRead,
      FileError::kPathNotFound},
-    {"MissingDirectoriesDeep", "a/b/c/node.dat", FileAccess::kReadWrite,
-     FileError::kPathNotFound},
+    {"MissingDirectoriesDeep", "a/b/c/node.dat", FileAccess::kReadWrite, FileError::kPathNotFound},
     {"DirectoryOpenedForReading", "node1", FileAccess::kRead, FileError::kAccessDenied},
     {"DirectoryOpenedForWriting", "node1", FileAccess::kReadWrite, FileError::kAccessDenied},
     {"DirectoryOpenedWriteOnly", "NODE1", FileAccess::kWrite, FileError::kAccessDenied},
@@ -349,7 +355,9 @@ TEST_F(PosixFileSystemTest, WriteAtChangesTheFileInPlace) {
   put = opened.file->WriteAt(12, tail);  // beyond the end: the gap is zeros
   EXPECT_EQ(put.count, 2u);
   EXPECT_EQ(opened.file->Close(), FileError::kNone);
-  EXPECT_EQ(Contents("node.dat"), std::string("0123\x01\x00" "6789\0\0XY", 14));
+  EXPECT_EQ(Contents("node.dat"), std::string("0123\x01\x00"
+                                              "6789\0\0XY",
+                                              14));
   struct stat after {};
   ASSERT_EQ(stat(Path("node.dat").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the file is changed where it is";
@@ -376,8 +384,7 @@ TEST_F(PosixFileSystemTest, ReadOnAWriteOnlyHandleIsRefusedAccess) {
 }
 
 TEST_F(PosixFileSystemTest, OpenNeverCreates) {
-  EXPECT_EQ(files_.Open(Path("node.dat"), FileAccess::kReadWrite).error,
-            FileError::kFileNotFound);
+  EXPECT_EQ(files_.Open(Path("node.dat"), FileAccess::kReadWrite).error, FileError::kFileNotFound);
   EXPECT_EQ(files_.Open(Path("node.dat"), FileAccess::kWrite).error, FileError::kFileNotFound);
   EXPECT_FALSE(fs::exists(Path("node.dat")));
 }
@@ -445,6 +452,54 @@ const TextOpenCase kTextOpenCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, TextOpenOnHostTest, ::testing::ValuesIn(kTextOpenCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Probing without touching ----------------------------------------------
+
+// What Probe foresees is what the open for reading and writing, and for a
+// missing file the creation, then meet; the probe itself changes nothing.
+TEST_F(PosixFileSystemTest, ProbeForeseesTheOpenAndTheCreate) {
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  MakeDirectory("node1");
+  Write("node1/NODE.DAT", std::string(256, '\0'));
+  Write("node1/locked.dat", "x");
+  ASSERT_EQ(chmod(Path("node1/locked.dat").c_str(), 0444), 0);
+  MakeDirectory("shut");
+  ASSERT_EQ(chmod(Path("shut").c_str(), 0555), 0);
+  MakeDirectory("node1/adir");
+  ASSERT_EQ(mkfifo(Path("node1/fifo").c_str(), 0644), 0);
+  const std::vector<std::string> names = {
+      "node1/node.dat",   "NODE1\\Node.Dat", "node1/missing.dat", "gone/node.dat",
+      "node1/locked.dat", "shut/node.dat",   "node1/adir",        "node1/fifo",
+  };
+  EXPECT_TRUE(AsUnprivilegedUser([&] {
+    bool agree = true;
+    for (const std::string& name : names) {
+      const PathProbe probe = files_.Probe(Path(name));
+      const OpenResult opened = files_.Open(Path(name), FileAccess::kReadWrite);
+      agree = agree && probe.readWrite == opened.error;
+      if (opened.error == FileError::kFileNotFound || opened.error == FileError::kPathNotFound) {
+        agree = agree && probe.create == files_.Create(Path(name));
+      }
+    }
+    return agree;
+  }));
+  const PathProbe resolved = files_.Probe(root_ + "\\NODE1\\Node.Dat");
+  EXPECT_EQ(resolved.hostPath, Path("node1/NODE.DAT"));
+  EXPECT_EQ(resolved.readWrite, FileError::kNone);
+  chmod(Path("shut").c_str(), 0755);
+  EXPECT_FALSE(fs::exists(Path("shut/node.dat")));
+}
+
+TEST_F(PosixFileSystemTest, ProbeCreatesAndChangesNothing) {
+  MakeDirectory("node1");
+  const auto before = fs::last_write_time(Path("node1"));
+  const PathProbe probe = files_.Probe(Path("NODE1/node.dat"));
+  EXPECT_EQ(probe.hostPath, Path("node1/node.dat"));
+  EXPECT_EQ(probe.readWrite, FileError::kFileNotFound);
+  EXPECT_EQ(probe.create, FileError::kNone);
+  EXPECT_TRUE(fs::is_empty(Path("node1")));
+  EXPECT_EQ(fs::last_write_time(Path("node1")), before);
+}
 
 }  // namespace
 }  // namespace nodebell

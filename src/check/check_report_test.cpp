@@ -1,0 +1,44 @@
+#include "check/check_report.h"
+
+#include <gtest/gtest.h>
+
+namespace nodebell {
+namespace {
+
+TEST(CheckReport, EscapesEveryByteOutsideBlankToTilde) {
+  struct Case {
+    std::string text;
+    const char* shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"John Q Public", "John Q Public"},
+           {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+           {std::string("\x00\x1b\x7f\x80\xff", 5), "\\x00\\x1b\\x7f\\x80\\xff"},
+           {"~ \\\"", "~ \\\""},
+           {"", ""},
+       }) {
+    EXPECT_EQ(EscapeText(c.text), c.shown);
+  }
+  EXPECT_EQ(Quoted("a\x1b"), "\"a\\x1b\"");
+}
+
+TEST(CheckReport, WritesFilesFactsDiagnosticsAndTheResultInOrder) {
+  CheckReport report;
+  report.File("config file", "node1.cfg");
+  report.Fact("quiet hours (line 4): off");
+  report.Warning("node1.cfg", 4, "text");
+  report.Note("node1/node.dat", 0, "remark");
+  report.Warning("node1/\x1b.dat", 0, "other");
+  report.Result("bell on");
+  EXPECT_EQ(report.Rendered(),
+            "config file: node1.cfg\n"
+            "  quiet hours (line 4): off\n"
+            "node1.cfg:4: warning: text\n"
+            "node1/node.dat: note: remark\n"
+            "node1/\\x1b.dat: warning: other\n"
+            "result: bell on\n");
+  EXPECT_EQ(report.warnings(), 2);
+}
+
+}  // namespace
+}  // namespace nodebell

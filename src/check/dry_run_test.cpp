@@ -1,0 +1,482 @@
+#include "check/dry_run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fakes/drop_file_text.h"
+#include "fakes/fake_host.h"
+
+namespace nodebell {
+namespace {
+
+using testing::DropFileText;
+using testing::FakeHost;
+using testing::FileFault;
+using testing::FileOperation;
+
+constexpr const char* kConfig = "N.CFG";
+constexpr const char* kDrop = "node/tribbs.sys";
+constexpr const char* kList = "ringlist.txt";
+constexpr const char* kNode = "node/node.dat";
+
+// A BBS folder with nothing wrong: the caller's second name is listed, quiet
+// hours are off, the node file is a whole record with the bell off.
+struct Folder {
+  FakeHost fake;
+  Folder() {
+    fake.files.AddDirectory("node");
+    fake.files.AddFile(kConfig, "Node 1\r\nnot used\r\nnode/\r\nNO\r\n");
+    fake.files.AddFile(kDrop, DropFileText("John Q Public", "Cool Caller"));
+    fake.files.AddFile(kList, "Sysop\r\nCool Caller\r\n");
+    fake.files.AddFile(kNode, std::string(256, '\0'));
+  }
+  void Config(const std::string& line3, const std::string& line4, const std::string& windows = "") {
+    fake.files.AddFile(kConfig, "x\r\nx\r\n" + line3 + "\r\n" + line4 + "\r\n" + windows);
+  }
+  void At(int hour, int minute) {
+    fake.clock.reading.hour = hour;
+    fake.clock.reading.minute = minute;
+  }
+  // The dry run of `nodebell N.CFG [word]`.
+  CheckResult Check(const std::string& word = "", const std::string& config = kConfig) {
+    RunState planned;
+    planned.commandLine.count = word.empty() ? 1 : 2;
+    planned.commandLine.words[1] = config;
+    planned.commandLine.words[2] = word;
+    planned.configPath = config;
+    planned.switchWord = word;
+    planned.listMode = word.empty() ? 1 : 0;
+    return CheckRun(fake.clock, fake.files, planned, true);
+  }
+};
+
+std::string LastLine(const std::string& report) {
+  const std::size_t end = report.size() - 1;  // the final LF
+  return report.substr(report.rfind('\n', end - 1) + 1, end - report.rfind('\n', end - 1) - 1);
+}
+
+bool Holds(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(DryRun, ReportsTheFilesTheFactsAndTheResultOfACleanFolder) {
+  Folder folder;
+  const CheckResult result = folder.Check();
+  EXPECT_EQ(result.report,
+            "command line: N.CFG (list mode)\n"
+            "config file: N.CFG\n"
+            "  node directory (line 3): \"node/\"\n"
+            "  quiet hours (line 4): off\n"
+            "drop file: node/tribbs.sys\n"
+            "  caller name (item 2): \"John Q Public\"\n"
+            "  second name (item 19): \"Cool Caller\"\n"
+            "caller list: ringlist.txt\n"
+            "  line 2 matches the second name\n"
+            "node file: node/node.dat\n"
+            "  page bell now: off\n"
+            "result: bell on\n");
+  EXPECT_EQ(result.outcome, CheckOutcome::kBellOn);
+  EXPECT_EQ(result.warnings, 0);
+  EXPECT_EQ(CheckStatus(result), kCheckClean);
+}
+
+TEST(DryRun, TellsWhichWindowDecidesAndWhetherItBlocksNow) {
+  Folder folder;
+  folder.Config("node/", "yes", "0800-1200\r\n0000-0000\r\n");
+  folder.At(9, 30);
+  CheckResult result = folder.Check();
+  EXPECT_TRUE(Holds(result.report, "  quiet hours (line 4): on\n"));
+  EXPECT_TRUE(Holds(result.report, "  deciding window (line 5): \"0800-1200\" blocks at 09:30\n"));
+  EXPECT_EQ(LastLine(result.report), "result: bell unchanged (quiet hours)");
+  EXPECT_EQ(CheckStatus(result), kCheckClean);
+  EXPECT_FALSE(Holds(result.report, "drop file")) << "the stop reads no more files";
+
+  folder.At(12, 0);
+  result = folder.Check();
+  EXPECT_TRUE(Holds(result.report, "\"0800-1200\" does not block at 12:00\n"));
+  EXPECT_EQ(LastLine(result.report), "result: bell on");
+}
+
+TEST(DryRun, SwitchModeNamesTheWordAndLeavesTheWindowsUnread) {
+  Folder folder;
+  folder.Config("node/", "YES", "0000-2400\r\n");
+  const CheckResult result = folder.Check("OFF");
+  EXPECT_TRUE(Holds(result.report, "  switch word: \"OFF\", not ON: the bell goes off\n"));
+  EXPECT_TRUE(Holds(result.report, "  windows (line 5 on): not read in switch mode\n"));
+  EXPECT_EQ(LastLine(result.report), "result: bell off");
+}
+
+TEST(DryRun, ShowsTheNodeFilesFlag) {
+  struct Case {
+    std::string bytes;
+    const char* fact;
+  };
+  std::string on(256, '\0');
+  on[115] = 1;
+  std::string odd(300, '\0');
+  odd[115] = 1;
+  odd[116] = 1;
+  for (const Case& c : std::vector<Case>{
+           {std::string(256, '\0'), "page bell now: off"},
+           {on, "page bell now: on"},
+           {odd, "page bell now: neither on nor off (bytes 115-116: 01 01)"},
+           {std::string(100, '\0'), "page bell now: short (100 bytes)"},
+       }) {
+    Folder folder;
+    folder.fake.files.AddFile(kNode, c.bytes);
+    EXPECT_TRUE(Holds(folder.Check("ON").report, std::string("  ") + c.fact + "\n")) << c.fact;
+  }
+  Folder folder;
+  folder.fake.files.files.erase(kNode);
+  const CheckResult result = folder.Check("ON");
+  EXPECT_TRUE(Holds(result.report, "  page bell now: missing\n"));
+  EXPECT_TRUE(
+      Holds(result.report,
+            "node/node.dat: note: the node file does not exist: the run would create it\n"));
+  EXPECT_EQ(CheckStatus(result), kCheckClean) << "a note is no warning";
+}
+
+TEST(DryRun, ShowsEveryByteOfANameOutsideBlankToTildeEscaped) {
+  Folder folder;
+  folder.fake.files.AddFile(kDrop, DropFileText("Evil\x1b[2J\x7f\xe9", "Tab\there"));
+  const CheckResult result = folder.Check();
+  EXPECT_TRUE(Holds(result.report, "  caller name (item 2): \"Evil\\x1b[2J\\x7f\\xe9\"\n"));
+  EXPECT_TRUE(Holds(result.report, "  second name (item 19): \"Tab\\there\"\n"));
+  for (const char c : result.report) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte <= 0x7E)) << int(byte);
+  }
+}
+
+// The result line of a failure: the run's error and the file its step read.
+struct FailureCase {
+  const char* name;
+  std::function<void(Folder&)> make;
+  const char* word;
+  const char* result;
+};
+
+class DryRunFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(DryRunFailure, NamesTheErrorAndTheFile) {
+  Folder folder;
+  GetParam().make(folder);
+  const CheckResult result = folder.Check(GetParam().word);
+  EXPECT_EQ(LastLine(result.report), GetParam().result) << result.report;
+  EXPECT_EQ(CheckStatus(result), kCheckFindings);
+}
+
+const FailureCase kFailures[] = {
+    {"MissingConfiguration", [](Folder& f) { f.fake.files.files.erase(kConfig); }, "",
+     "result: error 53 (File not found) N.CFG"},
+    {"ShortConfiguration", [](Folder& f) { f.fake.files.AddFile(kConfig, "x\r\nx\r\nnode/\r\n"); },
+     "", "result: error 62 (Input past end of file) N.CFG"},
+    {"MissingCallerList", [](Folder& f) { f.fake.files.files.erase(kList); }, "",
+     "result: error 53 (File not found) ringlist.txt"},
+    {"EmptyCallerList", [](Folder& f) { f.fake.files.AddFile(kList, ""); }, "",
+     "result: error 62 (Input past end of file) ringlist.txt"},
+    {"MissingDropFile", [](Folder& f) { f.fake.files.files.erase(kDrop); }, "",
+     "result: error 53 (File not found) node/tribbs.sys"},
+    {"OverflowInTheDropFile",
+     [](Folder& f) {
+       std::string drop = DropFileText("A", "B");
+       drop.replace(drop.find("12\r\n"), 2, "40000");
+       f.fake.files.AddFile(kDrop, drop);
+     },
+     "", "result: error 6 (Overflow) node/tribbs.sys"},
+    {"MissingNodeDirectoryInListMode", [](Folder& f) { f.Config("gone/", "NO"); }, "",
+     "result: error 76 (Path not found) gone/tribbs.sys"},
+    {"MissingNodeDirectoryInSwitchMode", [](Folder& f) { f.Config("gone/", "NO"); }, "ON",
+     "result: error 76 (Path not found) gone/node.dat"},
+    {"ReadOnlyNodeFile", [](Folder& f) { f.fake.files.readOnly.insert(kNode); }, "ON",
+     "result: error 75 (Path/File access error) node/node.dat"},
+    {"NodeFileNotToBeCreated",
+     [](Folder& f) {
+       f.fake.files.files.erase(kNode);
+       f.fake.files.readOnlyDirectories.insert("node");
+     },
+     "ON", "result: error 75 (Path/File access error) node/node.dat"},
+    {"NodeFileIsADirectory",
+     [](Folder& f) {
+       f.fake.files.files.erase(kNode);
+       f.fake.files.AddDirectory(kNode);
+     },
+     "OFF", "result: error 75 (Path/File access error) node/node.dat"},
+    {"FailingReadOfTheNodeFile",
+     [](Folder& f) {
+       f.fake.files.faults.push_back(
+           FileFault{FileOperation::kRead, kNode, std::nullopt, FileError::kSharingViolation});
+     },
+     "ON", "result: error 70 (Permission denied) node/node.dat"},
+    {"HiddenNodeDirectory", [](Folder& f) { f.Config(".node/", "NO"); }, "ON",
+     "result: error 64 (Bad file name) .node/node.dat"},
+    {"FailingReadOfTheCallerList",
+     [](Folder& f) {
+       f.fake.files.faults.push_back(
+           FileFault{FileOperation::kRead, kList, std::nullopt, FileError::kAccessDenied});
+     },
+     "", "result: error 75 (Path/File access error) ringlist.txt"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, DryRunFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DryRun, AnEmptyNameIsPutDownToNoFile) {
+  Folder folder;
+  const CheckResult result = folder.Check("", "");
+  EXPECT_EQ(LastLine(result.report), "result: error 52 (Bad file name or number) -");
+  EXPECT_TRUE(Holds(result.report, "config file: (no name)\n"));
+}
+
+TEST(DryRun, TheEmptyCommandLineIsTheUsageScreen) {
+  Folder folder;
+  const CheckResult result = CheckRun(folder.fake.clock, folder.fake.files, RunState{}, false);
+  EXPECT_EQ(result.report, "command line: (empty)\nresult: usage screen\n");
+  EXPECT_EQ(CheckStatus(result), kCheckClean);
+  EXPECT_TRUE(folder.fake.files.log.empty());
+}
+
+TEST(DryRun, WritesNothingAndOpensOnlyForReading) {
+  Folder folder;
+  folder.fake.files.files.erase(kNode);
+  folder.Check("ON");
+  Folder list;
+  list.Check();
+  for (const auto* fake : {&folder.fake, &list.fake}) {
+    for (const std::string& entry : fake->files.log) {
+      EXPECT_TRUE(entry.rfind("open ", 0) != 0 || entry.substr(entry.size() - 2) == " r") << entry;
+      EXPECT_NE(entry.rfind("create ", 0), 0u) << entry;
+      EXPECT_NE(entry.rfind("write ", 0), 0u) << entry;
+    }
+    EXPECT_EQ(fake->files.OpenFiles(), 0);
+  }
+  EXPECT_FALSE(folder.fake.files.HasFile(kNode));
+}
+
+// ---- Warnings: each shown where it applies, and not in the case next to it --
+
+struct WarningCase {
+  const char* name;
+  std::function<void(Folder&)> make;
+  const char* word;
+  const char* warning;  // a line of the report, whole
+  bool shown;
+};
+
+class DryRunWarning : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(DryRunWarning, ShowsItExactlyWhereItApplies) {
+  Folder folder;
+  GetParam().make(folder);
+  const CheckResult result = folder.Check(GetParam().word);
+  const std::string line = std::string(GetParam().warning) + "\n";
+  EXPECT_EQ(Holds(result.report, line), GetParam().shown) << result.report;
+  if (GetParam().shown) {
+    EXPECT_EQ(CheckStatus(result), kCheckFindings);
+  }
+}
+
+void ListOf(Folder& f, const std::string& text) { f.fake.files.AddFile(kList, text); }
+
+const char* const kLfWarning =
+    ": warning: the line holds an LF: only CR or CR LF ends a line, so LF-only line ends join "
+    "lines into one (convert with unix2dos)";
+
+const std::string kListLf2 = std::string("ringlist.txt:2") + kLfWarning;
+const std::string kConfigLf1 = std::string("N.CFG:1") + kLfWarning;
+const std::string kDropLf1 = std::string("node/tribbs.sys:1") + kLfWarning;
+
+const WarningCase kWarnings[] = {
+    // A line that holds an LF.
+    {"AppendedCallerWithLf", [](Folder& f) { ListOf(f, "Sysop\r\nCool Caller\n"); }, "",
+     kListLf2.c_str(), true},
+    {"LastCallerWithoutLineEnd", [](Folder& f) { ListOf(f, "Sysop\r\nCool Caller"); }, "",
+     kListLf2.c_str(), false},
+    {"LfOnlyConfiguration", [](Folder& f) { f.fake.files.AddFile(kConfig, "x\nx\nnode/\nNO\n"); },
+     "", kConfigLf1.c_str(), true},
+    {"CrOnlyConfiguration", [](Folder& f) { f.fake.files.AddFile(kConfig, "x\rx\rnode/\rNO\r"); },
+     "", kConfigLf1.c_str(), false},
+    {"LfOnlyDropFile",
+     [](Folder& f) {
+       std::string drop = DropFileText("A", "B");
+       for (std::size_t at; (at = drop.find('\r')) != std::string::npos;) drop.erase(at, 1);
+       f.fake.files.AddFile(kDrop, drop);
+     },
+     "", kDropLf1.c_str(), true},
+    // A byte-order mark at the start of a file.
+    {"ByteOrderMarkOfTheCallerList",
+     [](Folder& f) { ListOf(f, "\xEF\xBB\xBFSysop\r\nCool Caller\r\n"); }, "",
+     "ringlist.txt:1: warning: the file begins with a UTF-8 byte-order mark, which is read as "
+     "part of the first line",
+     true},
+    {"ByteOrderMarkOfTheConfiguration",
+     [](Folder& f) { f.fake.files.AddFile(kConfig, "\xEF\xBB\xBFx\r\nx\r\nnode/\r\nNO\r\n"); }, "",
+     "N.CFG:1: warning: the file begins with a UTF-8 byte-order mark, which is read as part of "
+     "the first line",
+     true},
+    {"LatinOneLetterFirst", [](Folder& f) { ListOf(f, "\xEFSysop\r\nCool Caller\r\n"); }, "",
+     "ringlist.txt:1: warning: the file begins with a UTF-8 byte-order mark, which is read as "
+     "part of the first line",
+     false},
+    // Line 3 without its separator, or with blanks around it.
+    {"NodeDirectoryWithoutSeparator", [](Folder& f) { f.Config("node", "NO"); }, "ON",
+     "N.CFG:3: warning: the node directory \"node\" does not end in \\ or /: the node file is "
+     "\"nodenode.dat\" and the drop file \"nodetribbs.sys\"",
+     true},
+    {"NodeDirectoryWithBackslash", [](Folder& f) { f.Config("node\\", "NO"); }, "ON",
+     "N.CFG:3: warning: the node directory \"node\\\" does not end in \\ or /: the node file is "
+     "\"node\\node.dat\" and the drop file \"node\\tribbs.sys\"",
+     false},
+    {"NodeDirectoryWithBlankAfter", [](Folder& f) { f.Config("node/ ", "NO"); }, "ON",
+     "N.CFG:3: warning: the node directory \"node/ \" begins or ends with a blank, which stays "
+     "part of the path",
+     true},
+    {"NodeDirectoryWithTabBefore", [](Folder& f) { f.Config("\tnode/", "NO"); }, "ON",
+     "N.CFG:3: warning: the node directory \"\\tnode/\" begins or ends with a blank, which stays "
+     "part of the path",
+     true},
+    {"NodeDirectoryWithBlankInside", [](Folder& f) { f.Config("no de/", "NO"); }, "ON",
+     "N.CFG:3: warning: the node directory \"no de/\" begins or ends with a blank, which stays "
+     "part of the path",
+     false},
+    // Line 4 YES but for blanks or tabs.
+    {"YesWithTrailingBlank", [](Folder& f) { f.Config("node/", "YES "); }, "",
+     "N.CFG:4: warning: \"YES \" would switch quiet hours on but for the blanks around it: quiet "
+     "hours are off",
+     true},
+    {"YesWithTabs", [](Folder& f) { f.Config("node/", "\tyes\t"); }, "",
+     "N.CFG:4: warning: \"\\tyes\\t\" would switch quiet hours on but for the blanks around it: "
+     "quiet hours are off",
+     true},
+    {"YesWithAComment", [](Folder& f) { f.Config("node/", "YES please"); }, "",
+     "N.CFG:4: warning: \"YES please\" would switch quiet hours on but for the blanks around it: "
+     "quiet hours are off",
+     false},
+    // A window line not of the form HHMM-HHMM.
+    {"WindowWithColons", [](Folder& f) { f.Config("node/", "YES", "22:00-07:00\r\n"); }, "",
+     "N.CFG:5: warning: \"22:00-07:00\" is not a window of the form HHMM-HHMM (hours 00-24, "
+     "minutes 00-59): it reads as 22 to 7",
+     true},
+    {"WindowWithTrailingBlanks", [](Folder& f) { f.Config("node/", "YES", "0800-1700  \r\n"); }, "",
+     "N.CFG:5: warning: \"0800-1700  \" is not a window of the form HHMM-HHMM (hours 00-24, "
+     "minutes 00-59): it reads as 800 to 0",
+     true},
+    {"WindowOfBadMinutes", [](Folder& f) { f.Config("node/", "YES", "0860-1700\r\n"); }, "",
+     "N.CFG:5: warning: \"0860-1700\" is not a window of the form HHMM-HHMM (hours 00-24, "
+     "minutes 00-59): it reads as 860 to 1700",
+     true},
+    {"WindowToMidnight", [](Folder& f) { f.Config("node/", "YES", "2200-2400\r\n"); }, "",
+     "N.CFG:5: warning: \"2200-2400\" is not a window of the form HHMM-HHMM (hours 00-24, "
+     "minutes 00-59): it reads as 2200 to 2400",
+     false},
+    {"WindowWithColonsInSwitchMode", [](Folder& f) { f.Config("node/", "YES", "22:00-07:00\r\n"); },
+     "ON",
+     "N.CFG:5: warning: \"22:00-07:00\" is not a window of the form HHMM-HHMM (hours 00-24, "
+     "minutes 00-59): it reads as 22 to 7",
+     false},
+    // Two windows that block, where the last decides.
+    {"TwoBlockingWindows",
+     [](Folder& f) { f.Config("node/", "YES", "0800-1200\r\n1300-1700\r\n"); }, "",
+     "N.CFG:5: warning: window \"0800-1200\" has no effect: only the last window line with "
+     "unequal times decides, line 6",
+     true},
+    {"BlockingWindowThenEmptyWindow",
+     [](Folder& f) { f.Config("node/", "YES", "0800-1200\r\n0000-0000\r\n"); }, "",
+     "N.CFG:5: warning: window \"0800-1200\" has no effect: only the last window line with "
+     "unequal times decides, line 6",
+     false},
+    // A blank line of the caller list.
+    {"EmptyEntry", [](Folder& f) { ListOf(f, "Sysop\r\n\r\nCool Caller\r\n"); }, "",
+     "ringlist.txt:2: warning: an empty entry: it matches every caller whose name is empty", true},
+    {"SpacesEntry", [](Folder& f) { ListOf(f, "Sysop\r\n   \r\nCool Caller\r\n"); }, "",
+     "ringlist.txt:2: warning: an empty entry: it matches every caller whose name is empty", true},
+    {"TabEntry", [](Folder& f) { ListOf(f, "Sysop\r\n\t\r\nCool Caller\r\n"); }, "",
+     "ringlist.txt:2: warning: an empty entry: it matches every caller whose name is empty", false},
+    // An entry that would match but for a tab, an LF, a doubled blank, a mark.
+    {"EntryWithTab", [](Folder& f) { ListOf(f, "Sysop\r\nCool\tCaller\r\n"); }, "",
+     "ringlist.txt:2: warning: \"Cool\\tCaller\" would match the second name \"Cool Caller\" but "
+     "for a tab",
+     true},
+    {"EntryWithLf", [](Folder& f) { ListOf(f, "Sysop\r\nJohn Q Public\n"); }, "",
+     "ringlist.txt:2: warning: \"John Q Public\\n\" would match the caller name \"John Q Public\" "
+     "but for an LF",
+     true},
+    {"EntryWithDoubledBlank", [](Folder& f) { ListOf(f, "Sysop\r\nCOOL  caller\r\n"); }, "",
+     "ringlist.txt:2: warning: \"COOL  caller\" would match the second name \"Cool Caller\" but "
+     "for a doubled blank",
+     true},
+    {"EntryWithByteOrderMark",
+     [](Folder& f) {
+       ListOf(f,
+              "\xEF\xBB\xBF"
+              "Cool Caller\r\n");
+     },
+     "",
+     "ringlist.txt:1: warning: \"\\xef\\xbb\\xbfCool Caller\" would match the second name \"Cool "
+     "Caller\" but for a byte-order mark",
+     true},
+    {"EntryOfAnotherName", [](Folder& f) { ListOf(f, "Sysop\r\nCool\tCallers\r\n"); }, "",
+     "ringlist.txt:2: warning: \"Cool\\tCallers\" would match the second name \"Cool Caller\" but "
+     "for a tab",
+     false},
+    {"EntryThatMatchesAsItIs", [](Folder& f) { ListOf(f, "  cool CALLER  \r\n"); }, "",
+     "ringlist.txt:1: warning: \"  cool CALLER  \" would match the second name \"Cool Caller\" "
+     "but for a doubled blank",
+     false},
+    // A drop file of fewer than 19 items.
+    {"DropFileOf18Lines",
+     [](Folder& f) {
+       std::string drop = DropFileText("A", "B");
+       f.fake.files.AddFile(kDrop, drop.substr(0, drop.rfind("B\r\n")));
+     },
+     "",
+     "node/tribbs.sys: warning: the drop file holds 18 lines, fewer than the 19 items the run "
+     "reads",
+     true},
+    {"DropFileOf19LinesWithoutLastLineEnd",
+     [](Folder& f) {
+       std::string drop = DropFileText("A", "B");
+       f.fake.files.AddFile(kDrop, drop.substr(0, drop.size() - 2));
+     },
+     "",
+     "node/tribbs.sys: warning: the drop file holds 19 lines, fewer than the 19 items the run "
+     "reads",
+     false},
+    // A node file shorter than 256 bytes.
+    {"NodeFileOf100Bytes", [](Folder& f) { f.fake.files.AddFile(kNode, std::string(100, 'x')); },
+     "ON",
+     "node/node.dat: warning: the node file holds 100 bytes, less than one record of 256: the run "
+     "fills it up to 256 with zero bytes",
+     true},
+    {"NodeFileOf256Bytes", [](Folder& f) { f.fake.files.AddFile(kNode, std::string(256, 'x')); },
+     "ON",
+     "node/node.dat: warning: the node file holds 256 bytes, less than one record of 256: the run "
+     "fills it up to 256 with zero bytes",
+     false},
+    // A path component beginning with a dot.
+    {"HiddenNodeDirectory", [](Folder& f) { f.Config("bbs/.node/", "NO"); }, "ON",
+     "N.CFG:3: warning: the path holds \".node\", a name beginning with a dot, which the run "
+     "refuses with error 64 (Bad file name)",
+     true},
+    {"DotDirectory", [](Folder& f) { f.Config("./node/", "NO"); }, "ON",
+     "N.CFG:3: warning: the path holds \".\", a name beginning with a dot, which the run refuses "
+     "with error 64 (Bad file name)",
+     false},
+};
+INSTANTIATE_TEST_SUITE_P(Table, DryRunWarning, ::testing::ValuesIn(kWarnings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DryRun, AHiddenConfigurationFileIsWarnedOfWithoutALine) {
+  Folder folder;
+  const CheckResult result = folder.Check("", ".N.CFG");
+  EXPECT_TRUE(
+      Holds(result.report,
+            ".N.CFG: warning: the path holds \".N.CFG\", a name beginning with a dot, which "
+            "the run refuses with error 64 (Bad file name)\n"));
+  EXPECT_EQ(LastLine(result.report), "result: error 64 (Bad file name) .N.CFG");
+}
+
+}  // namespace
+}  // namespace nodebell

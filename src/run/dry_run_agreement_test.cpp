@@ -1,0 +1,316 @@
+// The dry run foresees the run. Thousands of generated BBS folders, holding
+// every mistake the dry run knows and failing file operations, are each set
+// up twice on the fake host: `nodebell --check ...` runs on one, the run on
+// the other. The result line must be what the run then does (the flag it
+// wrote, the quiet-hours stop, the usage screen, or its error number, with
+// the file its failing step read), and the dry run must have changed
+// nothing: no file made, written or opened for writing.
+//
+// The failures injected are those a dry run can see coming: opens and reads
+// of the text files, which it makes itself in the same order, and a node
+// file or directory that refuses writing, which the host tells without
+// opening. A full disk or directory, or a write or close that fails, cannot
+// be foreseen and is left out (the manual says so).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "check/check_report.h"
+#include "fakes/drop_file_text.h"
+#include "fakes/fake_host.h"
+#include "run/driver.h"
+#include "run/front_door.h"
+#include "run_error.h"
+
+namespace nodebell {
+namespace {
+
+using testing::DropFileText;
+using testing::FakeHost;
+using testing::FileFault;
+using testing::FileOperation;
+
+constexpr int kFolders = 10000;
+
+// One generated folder: everything needed to set it up afresh.
+struct Folder {
+  std::vector<std::string> words;  // the command line
+  int hour = 0;
+  int minute = 0;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> directories;
+  std::vector<std::string> readOnly;
+  std::vector<std::string> readOnlyDirectories;
+  std::vector<FileFault> faults;
+
+  void SetUp(FakeHost& fake) const {
+    fake.clock.reading.hour = hour;
+    fake.clock.reading.minute = minute;
+    for (const auto& directory : directories) fake.files.AddDirectory(directory);
+    for (const auto& [path, bytes] : files) fake.files.AddFile(path, bytes);
+    for (const auto& path : readOnly) fake.files.readOnly.insert(path);
+    for (const auto& path : readOnlyDirectories) fake.files.readOnlyDirectories.insert(path);
+    fake.files.faults = faults;
+  }
+};
+
+class Generator {
+ public:
+  explicit Generator(unsigned seed) : random_(seed) {}
+
+  Folder Make() {
+    Folder folder;
+    folder.hour = Below(24);
+    folder.minute = Below(60);
+    folder.directories = {"node"};
+    if (Chance(10)) folder.directories.push_back("sub/.hid");
+
+    // The command line: list mode mostly, switch words, now and then none.
+    if (!Chance(3)) {
+      folder.words.push_back(Chance(5) ? Pick({"MISSING.CFG", "\t", ".N.CFG"}) : "N.CFG");
+      if (Chance(40)) folder.words.push_back(Pick({"ON", "OFF", "ONE", "X"}));
+    }
+
+    // The configuration file.
+    std::vector<std::string> lines = {Pick({"Node 1", "", "\xEF\xBB\xBFNode 1"}), "x",
+                                      Pick({"node/", "node\\", "node", "node/ ", " node/", "",
+                                            "gone/", ".node/", "sub/.hid/", "NODE/"}),
+                                      Pick({"YES", "yes", "YES ", "\tYES", "NO", "", "Y"})};
+    const int windows = Below(4);
+    for (int i = 0; i < windows; ++i) {
+      lines.push_back(
+          Pick({"2200-0700", "0800-1700", "22:00-07:00", "0800-1700  ", "0000-0000", "", "abc",
+                "1300-1700", "8-17", "0000-2400", "0800-1200", "0800-1.5%", "2400-0000"}));
+    }
+    folder.files.emplace_back("N.CFG", Text(lines, Below(8) == 0 ? 4 : 0));
+    if (Chance(6)) folder.files.back().second.resize(Below(12));  // cut short anywhere
+
+    // The drop file, in each of the directories a line 3 may name.
+    const std::vector<std::string> names = {"John Q Public",  "Cool Caller",  "Jane Caller", "",
+                                            "  jane caller ", "Jane\tCaller", "Sysop"};
+    if (!Chance(12)) {
+      std::string drop = DropFileText(Pick(names), Pick(names));
+      if (Chance(10)) drop.resize(Below(drop.size()));
+      if (Chance(12)) Erase(drop, '\r');
+      if (Chance(15))
+        drop.replace(drop.find("12\r\n") == std::string::npos ? 0 : drop.find("12\r\n"), 2,
+                     Pick({"40000", "12 x", "12,7"}));
+      for (const char* path : {"node/tribbs.sys", "nodetribbs.sys", "tribbs.sys"}) {
+        folder.files.emplace_back(path, drop);
+      }
+    }
+
+    // The caller list.
+    if (!Chance(12)) {
+      std::vector<std::string> entries;
+      const int count = Below(5);
+      for (int i = 0; i < count; ++i) {
+        entries.push_back(
+            Pick({"Sysop", "Cool Caller", "Jane  Caller", "Jane\tCaller", "   ", "",
+                  "JOHN Q PUBLIC", "John Q Public\n", "\xEF\xBB\xBFJane Caller", "Other"}));
+      }
+      std::string list = Text(entries, Below(6) == 0 ? 2 : 0);
+      if (Chance(8)) Erase(list, '\r');
+      folder.files.emplace_back("ringlist.txt", list);
+    }
+
+    // The node file: missing, short, whole, refusing writes.
+    const int state = Below(6);
+    for (const char* path : {"node/node.dat", "nodenode.dat", "node.dat"}) {
+      if (state == 0) continue;
+      std::string record(state == 1 ? 0 : state == 2 ? 100 : state == 3 ? 256 : 300, '\0');
+      if (record.size() > 116 && Chance(2)) record[115] = 1;
+      folder.files.emplace_back(path, record);
+    }
+    // (A file made by the run is its own to write: only an existing one refuses.)
+    if (state != 0 && Chance(10)) folder.readOnly.push_back("node/node.dat");
+    if (Chance(10)) folder.readOnlyDirectories.push_back("node");
+
+    // A failing open or read of a text file, now and then.
+    if (Chance(6)) {
+      FileFault fault;
+      fault.operation = Chance(2) ? FileOperation::kOpen : FileOperation::kRead;
+      fault.path = Pick({"N.CFG", "ringlist.txt", "node/tribbs.sys"});
+      fault.access = FileAccess::kRead;
+      fault.error =
+          Pick({FileError::kFileNotFound, FileError::kAccessDenied, FileError::kSharingViolation,
+                FileError::kOther, FileError::kPathNotFound, FileError::kNoFreeHandle});
+      fault.skip = Below(3);
+      folder.faults.push_back(fault);
+    }
+    return folder;
+  }
+
+ private:
+  int Below(std::size_t n) { return static_cast<int>(random_() % n); }
+  bool Chance(int oneIn) { return Below(static_cast<std::size_t>(oneIn)) == 0; }
+  template <typename T>
+  T Pick(std::initializer_list<T> choices) {
+    return *(choices.begin() + Below(choices.size()));
+  }
+  std::string Pick(std::initializer_list<const char*> choices) {
+    return *(choices.begin() + Below(choices.size()));
+  }
+  std::string Pick(const std::vector<std::string>& choices) {
+    return choices[Below(choices.size())];
+  }
+  static void Erase(std::string& text, char c) {
+    for (std::size_t at; (at = text.find(c)) != std::string::npos;) text.erase(at, 1);
+  }
+  // The lines with CR LF ends; `bareLast` 2 or more leaves the last line end
+  // off, 4 ends the last line with LF alone.
+  static std::string Text(const std::vector<std::string>& lines, int bareLast) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      text += lines[i];
+      if (i + 1 < lines.size() || bareLast == 0) {
+        text += "\r\n";
+      } else if (bareLast == 4) {
+        text += "\n";
+      }
+    }
+    return text;
+  }
+
+  std::mt19937 random_;
+};
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+std::string ResultLine(const std::string& report) {
+  const std::size_t start = report.rfind("\nresult: ");
+  return start == std::string::npos ? report : report.substr(start + 1, report.size() - start - 2);
+}
+
+// The path of the last operation the run made before it ended, closes
+// aside: the file its failing step read.
+std::string LastFileOf(const FakeHost& fake) {
+  for (auto entry = fake.files.log.rbegin(); entry != fake.files.log.rend(); ++entry) {
+    if (entry->rfind("close ", 0) == 0) continue;
+    // "open PATH ACCESS", "write PATH OFFSET COUNT", "read PATH", ...
+    std::string path = entry->substr(entry->find(' ') + 1);
+    const int trailing = entry->rfind("open ", 0) == 0 ? 1 : entry->rfind("write ", 0) == 0 ? 2 : 0;
+    for (int i = 0; i < trailing; ++i) path.erase(path.rfind(' '));
+    return EscapeText(path);
+  }
+  return "-";
+}
+
+// What the run did, in the words of the result line.
+std::string WhatTheRunDid(const Folder& folder, const FakeHost& before, const FakeHost& after,
+                          int status) {
+  if (status != 0) {
+    std::string file = LastFileOf(after);
+    // A refused name or an empty one fails before any operation.
+    if (status == kBadFileName || status == kBadFileNameOrNumber) file = "?";
+    return "result: error " + std::to_string(status) + " (" + std::string(ErrorMessage(status)) +
+           ") " + file;
+  }
+  if (folder.words.empty()) return "result: usage screen";
+  for (const auto& [path, bytes] : after.files.files) {
+    const auto old = before.files.files.find(path);
+    if (old != before.files.files.end() && old->second == bytes) continue;
+    return bytes.size() > 116 && bytes[115] == 1 ? "result: bell on" : "result: bell off";
+  }
+  // Nothing changed: the flag written was the flag there, or quiet hours.
+  for (const std::string& entry : after.files.log) {
+    if (entry.rfind("write ", 0) != 0) continue;
+    std::string path = entry.substr(6);
+    path.erase(path.rfind(' '));
+    path.erase(path.rfind(' '));
+    const auto& bytes = after.files.files.at(path);
+    return bytes[115] == 1 ? "result: bell on" : "result: bell off";
+  }
+  return "result: bell unchanged (quiet hours)";
+}
+
+TEST(DryRunAgreement, TheCheckForeseesWhatTheRunDoesAndChangesNothing) {
+  Generator generator(20261224);
+  int errors = 0;
+  int stops = 0;
+  int warned = 0;
+  std::set<int> errorNumbers;
+  std::set<std::string> findings;
+  const std::vector<std::string> kinds = {
+      "holds an LF",
+      "UTF-8 byte-order mark",
+      "does not end in \\ or /",
+      "begins or ends with a blank",
+      "would switch quiet hours on",
+      "is not a window",
+      "only the last window line",
+      "an empty entry",
+      "would match",
+      "fewer than the 19 items",
+      "less than one record",
+      "a name beginning with a dot",
+      "the run would create it",
+  };
+  for (int i = 0; i < kFolders; ++i) {
+    const Folder folder = generator.Make();
+
+    FakeHost check;
+    folder.SetUp(check);
+    std::vector<std::string> arguments = {"--check"};
+    arguments.insert(arguments.end(), folder.words.begin(), folder.words.end());
+    check.process.argumentList = arguments;
+    const auto filesBefore = check.files.files;
+    const int checkStatus = EnterNodebell(check.host);
+    const std::string predicted = ResultLine(check.process.standardOutput);
+
+    FakeHost before;
+    folder.SetUp(before);
+    FakeHost run;
+    folder.SetUp(run);
+    run.process.arguments = Joined(folder.words);
+    const int runStatus = RunNodebell(run.host);
+    std::string done = WhatTheRunDid(folder, before, run, runStatus);
+    if (done.back() == '?')
+      done = done.substr(0, done.rfind(' ') + 1) + predicted.substr(predicted.rfind(' ') + 1);
+
+    ASSERT_EQ(predicted, done) << "folder " << i << ", command line \"" << Joined(folder.words)
+                               << "\"\n"
+                               << check.process.standardOutput;
+    ASSERT_EQ(check.files.files, filesBefore) << "folder " << i;
+    for (const std::string& entry : check.files.log) {
+      ASSERT_NE(entry.rfind("create ", 0), 0u) << entry;
+      ASSERT_NE(entry.rfind("write ", 0), 0u) << entry;
+      ASSERT_TRUE(entry.rfind("open ", 0) != 0 || entry.substr(entry.size() - 2) == " r") << entry;
+    }
+    ASSERT_EQ(check.files.OpenFiles(), 0);
+    ASSERT_TRUE(check.terminal.writes.empty());
+    ASSERT_EQ(checkStatus,
+              predicted.rfind("result: error", 0) == 0 ||
+                      check.process.standardOutput.find(": warning: ") != std::string::npos
+                  ? 1
+                  : 0);
+    for (const std::string& kind : kinds) {
+      if (check.process.standardOutput.find(kind) != std::string::npos) findings.insert(kind);
+    }
+    errorNumbers.insert(runStatus);
+    errors += runStatus != 0;
+    stops += done == "result: bell unchanged (quiet hours)";
+    warned += checkStatus == 1;
+  }
+  // The folders reach every kind of outcome, not only the first few.
+  EXPECT_GT(errors, kFolders / 10);
+  EXPECT_GT(stops, kFolders / 100);
+  EXPECT_GT(kFolders - errors - stops, kFolders / 4);
+  EXPECT_GT(warned, kFolders / 3);
+  for (const std::string& kind : kinds) EXPECT_EQ(findings.count(kind), 1u) << kind;
+  for (const int number :
+       {kOverflow, kTypeMismatch, kBadFileNameOrNumber, kFileNotFound, kInputPastEndOfFile,
+        kBadFileName, kPermissionDenied, kPathFileAccessError, kPathNotFound}) {
+    EXPECT_EQ(errorNumbers.count(number), 1u) << number;
+  }
+}
+
+}  // namespace
+}  // namespace nodebell

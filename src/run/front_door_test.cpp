@@ -1,0 +1,133 @@
+#include "run/front_door.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/drop_file_text.h"
+#include "fakes/fake_host.h"
+
+namespace nodebell {
+namespace {
+
+using testing::FakeHost;
+
+struct Door {
+  FakeHost fake;
+  int status = -1;
+  explicit Door(std::vector<std::string> arguments) {
+    fake.files.AddDirectory("node");
+    fake.files.AddFile("NODE1.CFG", "x\r\nx\r\nnode/\r\nNO\r\n");
+    fake.files.AddFile("node/node.dat", std::string(256, '\0'));
+    std::string text;
+    for (const std::string& argument : arguments) text += (text.empty() ? "" : " ") + argument;
+    fake.process.arguments = text;
+    fake.process.argumentList = std::move(arguments);
+    status = EnterNodebell(fake.host);
+  }
+  bool Painted() const { return !fake.terminal.writes.empty(); }
+};
+
+TEST(FrontDoor, HelpAndVersionPrintOnStandardOutputAndPaintNothing) {
+  for (const char* option : {"--help", "-h"}) {
+    Door door({option});
+    EXPECT_EQ(door.status, 0);
+    EXPECT_EQ(door.fake.process.standardOutput, kHelpText);
+    EXPECT_TRUE(door.fake.process.standardError.empty());
+    EXPECT_TRUE(door.fake.files.log.empty());
+    EXPECT_FALSE(door.Painted());
+  }
+  for (const char* option : {"--version", "-V"}) {
+    Door door({option, "ignored"});
+    EXPECT_EQ(door.status, 0);
+    EXPECT_EQ(door.fake.process.standardOutput, "nodebell 2.00\n");
+    EXPECT_FALSE(door.Painted());
+  }
+}
+
+TEST(FrontDoor, TheHelpNamesTheFormsTheOptionsTheStatusesAndWhereToReadMore) {
+  const std::string help(kHelpText);
+  for (const char* part :
+       {"nodebell CFG On|Off", "nodebell CFG ", "nodebell --check CFG [WORD]", "--help",
+        "--version", "-h,", "-V,", "Exit status", "2 for a wrong use", "man nodebell"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+  // Plain text a terminal of 80 columns shows as it is.
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+  }
+}
+
+TEST(FrontDoor, AnUnknownOptionIsOneLineOnStandardErrorAndStatus2) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--helpme"},
+                                             {"--"},
+                                             {"--CHECK", "node1.cfg"},
+                                             {"--check", "--help"},
+                                             {"--check", "-V"}}) {
+    Door door(arguments);
+    EXPECT_EQ(door.status, kUsageErrorStatus) << arguments[0];
+    const std::string& error = door.fake.process.standardError;
+    ASSERT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+    EXPECT_EQ(error.rfind("nodebell: ", 0), 0u) << error;
+    EXPECT_TRUE(door.fake.process.standardOutput.empty());
+    EXPECT_TRUE(door.fake.files.log.empty());
+    EXPECT_FALSE(door.Painted());
+  }
+}
+
+TEST(FrontDoor, AnOptionIsShownEscapedInTheUsageError) {
+  Door door({"--\x1b[2J"});
+  EXPECT_EQ(door.fake.process.standardError,
+            "nodebell: unknown option \"--\\x1b[2J\" (nodebell --help shows the usage)\n");
+}
+
+// Anything else is the run as it always was: the screen, the files, the
+// statuses. The front door looks at the first argument as given, before the
+// run folds it to upper case, so -H and -v are configuration names.
+TEST(FrontDoor, EveryOtherCommandLineIsTheRun) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {}, {"node1.cfg", "on"}, {"-x"}, {"-H"}, {"-v"}, {"-"}, {"-h2"}}) {
+    Door door(arguments);
+    EXPECT_TRUE(door.Painted() || door.fake.terminal.route == ScreenRoute::kNone);
+    EXPECT_TRUE(door.fake.process.standardError.empty());
+    EXPECT_FALSE(door.fake.process.standardOutput.empty()) << "the final screen as text";
+    if (arguments.empty()) {
+      EXPECT_EQ(door.status, 0);
+    }
+    if (arguments.size() == 2) {
+      EXPECT_EQ(door.status, 0);
+      EXPECT_EQ(door.fake.files.Contents("node/node.dat")[115], 1);
+    }
+    if (arguments.size() == 1) {
+      EXPECT_EQ(door.status, 53) << arguments[0];  // no such configuration file
+    }
+  }
+}
+
+TEST(FrontDoor, CheckPrintsTheReportAndChangesNothing) {
+  Door door({"--check", "node1.cfg", "on"});
+  EXPECT_EQ(door.status, 0);
+  const std::string& report = door.fake.process.standardOutput;
+  EXPECT_EQ(report.rfind("command line: NODE1.CFG ON (switch mode)\n", 0), 0u) << report;
+  EXPECT_NE(report.find("\nresult: bell on\n"), std::string::npos) << report;
+  EXPECT_EQ(door.fake.files.Contents("node/node.dat"), std::string(256, '\0'));
+  EXPECT_FALSE(door.Painted());
+  EXPECT_TRUE(door.fake.process.standardError.empty());
+}
+
+TEST(FrontDoor, CheckStatusIsOneForAWarningOrAPredictedError) {
+  Door missing({"--check", "other.cfg"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.fake.process.standardOutput.find("result: error 53 (File not found) OTHER.CFG"),
+            std::string::npos);
+  Door usage({"--check"});
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_EQ(usage.fake.process.standardOutput, "command line: (empty)\nresult: usage screen\n");
+}
+
+}  // namespace
+}  // namespace nodebell
