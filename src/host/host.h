@@ -23,11 +23,11 @@ namespace nodebell {
 // hundredths of a second, all taken at the same instant.
 struct ClockReading {
   int year = 1980;
-  int month = 1;       // 1-12
-  int day = 1;         // 1-31
-  int hour = 0;        // 0-23
-  int minute = 0;      // 0-59
-  int second = 0;      // 0-59
+  int month = 1;   // 1-12
+  int day = 1;     // 1-31
+  int hour = 0;    // 0-23
+  int minute = 0;  // 0-59
+  int second = 0;  // 0-59
   int hundredths = 0;  // 0-99
 };
 
@@ -41,10 +41,10 @@ class Clock {
 
 // Where the screen is shown, decided once at start-up.
 enum class ScreenRoute {
-  kStandardOutput,       // standard output is a terminal
-  kControllingTerminal,  // standard output is redirected, /dev/tty opens
-  kNone,                 // no terminal at all: the final screen goes to
-                         // standard output as plain text when the run ends
+  kStandardOutput,      // standard output is a terminal
+  kControllingTerminal, // standard output is redirected, /dev/tty opens
+  kNone,                // no terminal at all: the final screen goes to
+                        // standard output as plain text when the run ends
 };
 
 class Terminal {
@@ -105,14 +105,14 @@ class Process {
 // The classes into which host file errors fall.
 enum class FileError {
   kNone,
-  kPathNotFound,      // a directory on the path does not exist
-  kFileNotFound,      // the file itself does not exist
-  kAccessDenied,      // refused: permissions, read-only file system, a directory
-  kSharingViolation,  // a sharing or lock conflict
-  kDirectoryFull,     // no room for another directory entry
-  kDiskFull,          // no room for the data
-  kNoFreeHandle,      // the process or system has no free file handle
-  kOther,             // any other failure
+  kPathNotFound,       // a directory on the path does not exist
+  kFileNotFound,       // the file itself does not exist
+  kAccessDenied,       // refused: permissions, read-only file system, a directory
+  kSharingViolation,   // a sharing or lock conflict
+  kDirectoryFull,      // no room for another directory entry
+  kDiskFull,           // no room for the data
+  kNoFreeHandle,       // the process or system has no free file handle
+  kOther,              // any other failure
 };
 
 enum class FileAccess { kRead, kWrite, kReadWrite };

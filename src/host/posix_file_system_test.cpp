@@ -1,3 +1,5 @@
+#include "host/posix_host.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "host/posix_host.h"
 #include "run_error.h"
 #include "textfile/file_channels.h"
 #include "textfile/text_reader.h"
@@ -101,23 +102,15 @@ const LookupCase kLookupCases[] = {
     {"UpperCaseWordFindsLowerCaseFile", {}, {"node1.cfg"}, "NODE1.CFG", "node1.cfg"},
     {"LowerCaseNameFindsUpperCaseFile", {}, {"TRIBBS.SYS"}, "tribbs.sys", "TRIBBS.SYS"},
     {"MixedCaseFile", {}, {"RingList.Txt"}, "ringlist.txt", "RingList.Txt"},
-    {"DirectoryComponentsToo",
-     {"Node1/Sub"},
-     {"Node1/Sub/node.dat"},
-     "NODE1\\SUB\\NODE.DAT",
+    {"DirectoryComponentsToo", {"Node1/Sub"}, {"Node1/Sub/node.dat"}, "NODE1\\SUB\\NODE.DAT",
      "Node1/Sub/node.dat"},
-    {"FirstInByteOrderWins", {}, {"node1.CFG", "Node1.cfg", "nOde1.cfg"}, "NODE1.CFG", "Node1.cfg"},
+    {"FirstInByteOrderWins", {}, {"node1.CFG", "Node1.cfg", "nOde1.cfg"}, "NODE1.CFG",
+     "Node1.cfg"},
     {"ExactSpellingPreferred", {}, {"NODE1.CFG", "node1.cfg"}, "node1.cfg", "node1.cfg"},
-    {"ExactSpellingPreferredOverEarlierMatch",
-     {},
-     {"Node1.cfg", "node1.cfg"},
-     "node1.cfg",
+    {"ExactSpellingPreferredOverEarlierMatch", {}, {"Node1.cfg", "node1.cfg"}, "node1.cfg",
      "node1.cfg"},
-    {"ExactDirectoryPreferred",
-     {"NODE1", "node1"},
-     {"NODE1/x.txt", "node1/x.txt"},
-     "node1/x.txt",
-     "node1/x.txt"},
+    {"ExactDirectoryPreferred", {"NODE1", "node1"}, {"NODE1/x.txt", "node1/x.txt"},
+     "node1/x.txt", "node1/x.txt"},
     {"OnlyAsciiLettersFold", {}, {"\xC3\xA9t\xC3\xA9.txt"}, "\xC3\x89T\xC3\x89.TXT", "<error>"},
     {"LengthMustMatch", {}, {"node1.cfg.bak"}, "NODE1.CFG", "<error>"},
     {"NoMatchAtAll", {}, {"other.cfg"}, "NODE1.CFG", "<error>"},
@@ -174,7 +167,8 @@ const RefusalCase kRefusalCases[] = {
     {"MissingDirectory", "nodir/node.dat", FileAccess::kRead, FileError::kPathNotFound},
     {"MissingDirectoryUnderOneFoundByCase", "NODE1/nodir/node.dat", FileAccess::kRead,
      FileError::kPathNotFound},
-    {"MissingDirectoriesDeep", "a/b/c/node.dat", FileAccess::kReadWrite, FileError::kPathNotFound},
+    {"MissingDirectoriesDeep", "a/b/c/node.dat", FileAccess::kReadWrite,
+     FileError::kPathNotFound},
     {"DirectoryOpenedForReading", "node1", FileAccess::kRead, FileError::kAccessDenied},
     {"DirectoryOpenedForWriting", "node1", FileAccess::kReadWrite, FileError::kAccessDenied},
     {"DirectoryOpenedWriteOnly", "NODE1", FileAccess::kWrite, FileError::kAccessDenied},
@@ -355,9 +349,7 @@ TEST_F(PosixFileSystemTest, WriteAtChangesTheFileInPlace) {
   put = opened.file->WriteAt(12, tail);  // beyond the end: the gap is zeros
   EXPECT_EQ(put.count, 2u);
   EXPECT_EQ(opened.file->Close(), FileError::kNone);
-  EXPECT_EQ(Contents("node.dat"), std::string("0123\x01\x00"
-                                              "6789\0\0XY",
-                                              14));
+  EXPECT_EQ(Contents("node.dat"), std::string("0123\x01\x00" "6789\0\0XY", 14));
   struct stat after {};
   ASSERT_EQ(stat(Path("node.dat").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the file is changed where it is";
@@ -384,7 +376,8 @@ TEST_F(PosixFileSystemTest, ReadOnAWriteOnlyHandleIsRefusedAccess) {
 }
 
 TEST_F(PosixFileSystemTest, OpenNeverCreates) {
-  EXPECT_EQ(files_.Open(Path("node.dat"), FileAccess::kReadWrite).error, FileError::kFileNotFound);
+  EXPECT_EQ(files_.Open(Path("node.dat"), FileAccess::kReadWrite).error,
+            FileError::kFileNotFound);
   EXPECT_EQ(files_.Open(Path("node.dat"), FileAccess::kWrite).error, FileError::kFileNotFound);
   EXPECT_FALSE(fs::exists(Path("node.dat")));
 }

@@ -17,9 +17,12 @@ int AccessErrorNumber(FileError error) {
 
 int CreateErrorNumber(FileError error) {
   switch (error) {
-    case FileError::kPathNotFound: return kPathNotFound;
-    case FileError::kDirectoryFull: return kTooManyFiles;
-    default: return kPathFileAccessError;
+    case FileError::kPathNotFound:
+      return kPathNotFound;
+    case FileError::kDirectoryFull:
+      return kTooManyFiles;
+    default:
+      return kPathFileAccessError;
   }
 }
 
