@@ -1,0 +1,184 @@
+// nodebell --check on real files, and the other forms of the front door:
+// plain text, no screen painted, nothing on disk touched, and a result that
+// the run then bears out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "run_checks.h"
+#include "terminal_harness.h"
+
+namespace nodebell::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A BBS folder as a DOS program lays it out (upper-case names, CR LF lines),
+// with two mistakes of a sysop on a Linux host: a trailing blank after YES
+// on line 4, and a caller appended to the list with echo, so that her line
+// ends in LF alone. Jane Caller is on line.
+void MakeFolderWithTwoMistakes(const TempDir& dir) {
+  dir.MakeDirectory("NODE1");
+  dir.Write("NODE1.CFG",
+            "Nodebell configuration for node 1\r\nLines 1 and 2 are not used\r\nNODE1\\\r\nYES "
+            "\r\n2200-0700\r\n");
+  dir.Write("RINGLIST.TXT", "Sysop\r\nCool Caller\r\nJane Caller\n");
+  std::string drop;
+  for (const char* item :
+       {"1", "Jane Caller", "Anytown, USA", "1", "555-1234", "555-5678", "PASSWORD", "100", "0",
+        "01-01-94", "ANSI", "24", "12:00", "60", "Y", "N", "Y", "0", "Jane"}) {
+    drop += std::string(item) + "\r\n";
+  }
+  dir.Write("NODE1/TRIBBS.SYS", drop);
+  dir.Write("NODE1/NODE.DAT", std::string(256, '\0'));
+}
+
+// The report README.md and the manual page show.
+constexpr const char* kTwoMistakesReport =
+    "command line: NODE1.CFG (list mode)\n"
+    "config file: NODE1.CFG\n"
+    "  node directory (line 3): \"NODE1\\\"\n"
+    "  quiet hours (line 4): off\n"
+    "NODE1.CFG:4: warning: \"YES \" would switch quiet hours on but for the blanks around it: "
+    "quiet hours are off\n"
+    "drop file: NODE1/TRIBBS.SYS\n"
+    "  caller name (item 2): \"Jane Caller\"\n"
+    "  second name (item 19): \"Jane\"\n"
+    "caller list: RINGLIST.TXT\n"
+    "RINGLIST.TXT:3: warning: the line holds an LF: only CR or CR LF ends a line, so LF-only "
+    "line ends join lines into one (convert with unix2dos)\n"
+    "RINGLIST.TXT:3: warning: \"Jane Caller\\n\" would match the caller name \"Jane Caller\" but "
+    "for an LF\n"
+    "  no line matches the caller name or the second name\n"
+    "node file: NODE1/NODE.DAT\n"
+    "  page bell now: off\n"
+    "result: bell off\n";
+
+// Every file and directory under the folder, with its bytes and its time of
+// last change.
+std::map<std::string, std::string> Snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+    const std::string relative = fs::relative(entry.path(), dir.Path()).string();
+    std::string facts = std::to_string(entry.last_write_time().time_since_epoch().count());
+    if (entry.is_regular_file()) facts += " " + dir.Read(relative);
+    entries[relative] = facts;
+  }
+  return entries;
+}
+
+TEST(CheckRun, ReportsTheTwoMistakesAndTouchesNothing) {
+  TempDir dir;
+  MakeFolderWithTwoMistakes(dir);
+  const auto before = Snapshot(dir);
+  const PlainRun check = RunWithoutTerminal(OptionsIn(dir, {"--check", "node1.cfg"}));
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_EQ(check.standardOutput, kTwoMistakesReport);
+  EXPECT_EQ(check.standardError, "");
+  EXPECT_EQ(Snapshot(dir), before);
+
+  // The run does what the check said: the bell off, status 0.
+  const PlainRun run = RunWithoutTerminal(OptionsIn(dir, {"node1.cfg"}));
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_NE(run.standardOutput.find("the bell has been turned OFF"), std::string::npos);
+  EXPECT_EQ(dir.Read("NODE1/NODE.DAT"), std::string(256, '\0'));
+}
+
+TEST(CheckRun, OnceMendedTheFolderChecksCleanAndTheBellGoesOn) {
+  TempDir dir;
+  MakeFolderWithTwoMistakes(dir);
+  dir.Write("NODE1.CFG", "x\r\nx\r\nNODE1\\\r\nYES\r\n2200-0700\r\n");
+  dir.Write("RINGLIST.TXT", "Sysop\r\nCool Caller\r\nJane Caller\r\n");
+  const PlainRun check = RunWithoutTerminal(OptionsIn(dir, {"--check", "NODE1.CFG"}));
+  EXPECT_EQ(check.exitStatus, 0) << check.standardOutput;
+  EXPECT_NE(check.standardOutput.find("  deciding window (line 5): \"2200-0700\" does not block "
+                                      "at 12:00\n"),
+            std::string::npos)
+      << check.standardOutput;
+  EXPECT_NE(check.standardOutput.find("  line 3 matches the caller name\nnode file"),
+            std::string::npos);
+  EXPECT_NE(check.standardOutput.find("\nresult: bell on\n"), std::string::npos);
+
+  const PlainRun run = RunWithoutTerminal(OptionsIn(dir, {"node1.cfg"}));
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(static_cast<int>(dir.Read("NODE1/NODE.DAT")[115]), 1);
+}
+
+TEST(CheckRun, AMissingNodeFileIsANoteAndIsNotCreated) {
+  TempDir dir;
+  MakeFolderWithTwoMistakes(dir);
+  dir.Write("NODE1.CFG", "x\r\nx\r\nnode1/\r\nNO\r\n");
+  fs::remove(dir.Path() / "NODE1/NODE.DAT");
+  const PlainRun check = RunWithoutTerminal(OptionsIn(dir, {"--check", "node1.cfg", "On"}));
+  EXPECT_EQ(check.exitStatus, 0) << check.standardOutput;
+  EXPECT_NE(check.standardOutput.find(
+                "node file: NODE1/node.dat\n  page bell now: missing\nNODE1/node.dat: note: the "
+                "node file does not exist: the run would create it\nresult: bell on\n"),
+            std::string::npos)
+      << check.standardOutput;
+  EXPECT_FALSE(dir.Exists("NODE1/node.dat"));
+  EXPECT_FALSE(dir.Exists("NODE1/NODE.DAT"));
+}
+
+TEST(CheckRun, AFailureNamesTheFileAsFoundOnDisk) {
+  TempDir dir;
+  MakeFolderWithTwoMistakes(dir);
+  fs::remove(dir.Path() / "NODE1/TRIBBS.SYS");
+  const PlainRun check = RunWithoutTerminal(OptionsIn(dir, {"--check", "node1.cfg"}));
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_NE(check.standardOutput.find("\nresult: error 53 (File not found) NODE1/tribbs.sys\n"),
+            std::string::npos)
+      << check.standardOutput;
+  const PlainRun run = RunWithoutTerminal(OptionsIn(dir, {"node1.cfg"}));
+  EXPECT_EQ(run.exitStatus, 53);
+}
+
+// On a terminal too the forms of the front door paint no screen: what
+// reaches the terminal is their plain text alone.
+TEST(FrontDoorRun, PaintsNoScreenOnATerminal) {
+  TempDir dir;
+  MakeFolderWithTwoMistakes(dir);
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* firstLine;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--check", "node1.cfg"}, 1, "command line: NODE1.CFG (list mode)"},
+           {{"--version"}, 0, "nodebell 2.00"},
+           {{"-V"}, 0, "nodebell 2.00"},
+           {{"--help"}, 0, "Usage: nodebell CFG On|Off"},
+           {{"-h"}, 0, "Usage: nodebell CFG On|Off"},
+       }) {
+    const TerminalRun run = RunInTerminal(OptionsIn(dir, c.arguments));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, c.status) << c.arguments[0];
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << c.arguments[0];
+    EXPECT_EQ(run.output.rfind(c.firstLine, 0), 0u) << run.output;
+    EXPECT_EQ(run.standardError, "");
+  }
+}
+
+TEST(FrontDoorRun, AnUnknownOptionIsOneLineOnStandardErrorAndStatus2) {
+  TempDir dir;
+  const TerminalRun run = RunInTerminal(OptionsIn(dir, {"--chekc", "node1.cfg"}));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.standardError,
+            "nodebell: unknown option \"--chekc\" (nodebell --help shows the usage)\n");
+  EXPECT_EQ(run.output, "");
+}
+
+TEST(FrontDoorRun, AFirstWordThatIsNoOptionIsTheRunAsBefore) {
+  TempDir dir;
+  const PlainRun run = RunWithoutTerminal(OptionsIn(dir, {"-x"}));
+  EXPECT_EQ(run.exitStatus, 53);  // the configuration file -X
+  EXPECT_EQ(run.standardOutput.rfind("\r\nFile not found in module NODEBELL", 0), 0u);
+  EXPECT_NE(run.standardOutput.find("Reading configuration from -x"), std::string::npos)
+      << "then the final screen";
+}
+
+}  // namespace
+}  // namespace nodebell::e2e
