@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "run_checks.h"
 #include "terminal_harness.h"
+
+#ifndef NODEBELL_EXAMPLES_DIR
+#error "NODEBELL_EXAMPLES_DIR must name the examples directory"
+#endif
 
 namespace nodebell::e2e {
 namespace {
@@ -133,6 +139,33 @@ TEST(CheckRun, AFailureNamesTheFileAsFoundOnDisk) {
       << check.standardOutput;
   const PlainRun run = RunWithoutTerminal(OptionsIn(dir, {"node1.cfg"}));
   EXPECT_EQ(run.exitStatus, 53);
+}
+
+std::string SourceFile(const char* relative) {
+  std::ifstream in(fs::path(NODEBELL_EXAMPLES_DIR).parent_path() / relative, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The README and the manual page show the report above, which this binary
+// prints: each line in turn, indented in the README, with roff's \e for a
+// backslash in the manual page.
+TEST(CheckRun, TheReadmeAndTheManualPageShowTheRealReport) {
+  std::string readme;
+  std::string manual;
+  std::istringstream lines(kTwoMistakesReport);
+  for (std::string line; std::getline(lines, line);) {
+    readme += "    " + line + "\n";
+    for (std::size_t at = 0; (at = line.find('\\', at)) != std::string::npos; at += 2) {
+      line.insert(at + 1, "e");
+    }
+    manual += line + "\n";
+  }
+  EXPECT_NE(SourceFile("README.md").find("    $ nodebell --check node1.cfg\n" + readme),
+            std::string::npos);
+  EXPECT_NE(SourceFile("man/nodebell.1").find("$ nodebell \\-\\-check node1.cfg\n" + manual),
+            std::string::npos);
 }
 
 // On a terminal too the forms of the front door paint no screen: what
