@@ -120,6 +120,10 @@ enum class FileAccess { kRead, kWrite, kReadWrite };
 struct IoResult {
   std::size_t count = 0;  // bytes transferred
   FileError error = FileError::kNone;
+  // Sequential reads only: the bytes read reach the end of the file, so that
+  // the next read would give none. A host that cannot tell leaves it false
+  // and reports the end by a read of 0 bytes.
+  bool reachedEnd = false;
 };
 
 // An open file. Sequential reads continue where the last one stopped;

@@ -81,15 +81,25 @@ FileError ErrnoToFileError(int error, const std::string& path) {
 
 class PosixFile : public HostFile {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // `size` is the size of a regular file as it was opened, or 0 when there
+  // is none to go by.
+  PosixFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
   ~PosixFile() override {
     if (fd_ >= 0) close(fd_);
   }
 
+  // A read that gives fewer bytes than asked and reaches the size the file
+  // had when it was opened has met the end: the read after it would give
+  // nothing, and is saved. A file that has grown since reads on.
   IoResult Read(std::span<std::uint8_t> buffer) override {
     for (;;) {
       const ssize_t got = read(fd_, buffer.data(), buffer.size());
-      if (got >= 0) return IoResult{static_cast<std::size_t>(got), FileError::kNone};
+      if (got >= 0) {
+        const auto count = static_cast<std::size_t>(got);
+        offset_ += count;
+        return IoResult{count, FileError::kNone,
+                        count != 0 && count < buffer.size() && size_ != 0 && offset_ >= size_};
+      }
       if (errno != EINTR) return Failure();
     }
   }
@@ -139,6 +149,8 @@ class PosixFile : public HostFile {
   }
 
   int fd_;
+  std::uint64_t size_;
+  std::uint64_t offset_ = 0;  // of the sequential reads
 };
 
 }  // namespace
@@ -168,30 +180,47 @@ std::string ResolveHostPath(std::string_view name) {
 }
 
 OpenResult PosixFileSystem::Open(std::string_view name, FileAccess access) {
-  const std::string path = ResolveHostPath(name);
   const int mode = access == FileAccess::kRead    ? O_RDONLY
                    : access == FileAccess::kWrite ? O_WRONLY
                                                   : O_RDWR;
   // O_NONBLOCK keeps a FIFO from waiting for its other end: it opens at once
   // for reading (and fails with ENXIO for writing), and the check below
   // refuses it. A regular file is not affected by it.
-  const int fd = open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const auto openPath = [mode](const std::string& path) {
+    return open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  };
+  // The name as written is tried first: when it opens, every component
+  // exists in exactly that spelling, and the lookup would choose the same
+  // path. Only a name that does not is looked up component by component.
+  std::string path(name);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  int fd = openPath(path);
+  int error = errno;
+  if (fd < 0 && (error == ENOENT || error == ENOTDIR)) {
+    if (std::string resolved = ResolveHostPath(name); resolved != path) {
+      path = std::move(resolved);
+      fd = openPath(path);
+      error = errno;
+    }
+  }
   if (fd < 0) {
     OpenResult failed;
-    failed.error = ErrnoToFileError(errno, path);
+    failed.error = ErrnoToFileError(error, path);
     return failed;
   }
   // A directory, a FIFO or a socket is no file to read or write.
   struct stat info{};
-  if (fstat(fd, &info) == 0 &&
-      (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+  const bool known = fstat(fd, &info) == 0;
+  if (known && (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
     close(fd);
     OpenResult failed;
     failed.error = FileError::kAccessDenied;
     return failed;
   }
+  const bool sized = known && S_ISREG(info.st_mode) && info.st_size > 0;
   OpenResult opened;
-  opened.file = std::make_unique<PosixFile>(fd);
+  opened.file =
+      std::make_unique<PosixFile>(fd, sized ? static_cast<std::uint64_t>(info.st_size) : 0);
   return opened;
 }
 

@@ -319,6 +319,31 @@ TEST_F(PosixFileSystemTest, ReadContinuesWhereTheLastStopped) {
   EXPECT_EQ(opened.file->Close(), FileError::kNone);
 }
 
+// Which reads say they reached the end: the short one up to the size the
+// file was opened with; not a full read that happens to end there, and not a
+// file that has grown meanwhile until its new end.
+TEST_F(PosixFileSystemTest, ShortReadUpToTheSizeAtOpenReachesTheEnd) {
+  const auto ends = [&](const std::string& contents, std::size_t bufferSize,
+                        const std::string& appended) {
+    Write("t.txt", contents);
+    OpenResult opened = files_.Open(Path("t.txt"), FileAccess::kRead);
+    EXPECT_EQ(opened.error, FileError::kNone);
+    if (!appended.empty()) std::ofstream(Path("t.txt"), std::ios::app) << appended;
+    std::vector<std::uint8_t> buffer(bufferSize);
+    std::string reads;
+    for (;;) {
+      const IoResult got = opened.file->Read(buffer);
+      EXPECT_EQ(got.error, FileError::kNone);
+      reads += std::to_string(got.count) + (got.reachedEnd ? "e " : " ");
+      if (got.count == 0) return reads;
+    }
+  };
+  EXPECT_EQ(ends("abcdefghij", 4, ""), "4 4 2e 0 ");
+  EXPECT_EQ(ends("abcdefgh", 4, ""), "4 4 0 ");
+  EXPECT_EQ(ends("abcdef", 4, "ghijk"), "4 4 3e 0 ");
+  EXPECT_EQ(ends("", 4, ""), "0 ");
+}
+
 TEST_F(PosixFileSystemTest, ReadAtAddressesFromTheStart) {
   Write("node.dat", "0123456789");
   OpenResult opened = files_.Open(Path("node.dat"), FileAccess::kReadWrite);

@@ -86,6 +86,14 @@ ByteSource::ByteSource(HostFile& file, BlockStorage storage)
       wideMarks_(HasWideMarks()) {}
 
 bool ByteSource::Refill() {
+  if (lastBlock_) {
+    // The host said the last block reached the end: nothing to ask for.
+    position_ = 0;
+    count_ = 0;
+    moreData_ = false;
+    controls_[0] = 0;
+    return false;
+  }
   const IoResult result = file_.Read({block_, storage_.BlockSize()});
   if (result.error != FileError::kNone) {
     RaiseError(
@@ -95,6 +103,7 @@ bool ByteSource::Refill() {
   position_ = 0;
   count_ = result.count;
   if (count_ == 0) moreData_ = false;
+  lastBlock_ = result.reachedEnd;
   MarkControls();
   return count_ != 0;
 }

@@ -179,6 +179,7 @@ class ByteSource {
   std::size_t count_ = 0;
   std::size_t position_ = 0;
   bool moreData_ = true;
+  bool lastBlock_ = false;  // the host said this block reaches the end
   bool wideMarks_;  // the processor marks 32 bytes a step
   SourceLocation site_ = SourceLocation::current();
 };

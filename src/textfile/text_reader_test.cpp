@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -391,10 +392,12 @@ TEST(TextReaderModel, RandomFilesReadAsTheModelReadsThem) {
     for (int i = 0; i < 12; ++i) kinds.push_back("LIE"[random() % 3]);
     const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
     const std::size_t readCap = random() % 3 == 0 ? 1 + random() % 4 : 0;
+    const bool reportsEnd = random() % 2 == 0;
 
     MemoryFileSystem files;
     files.AddFile("t.txt", bytes);
     files.readCap = readCap;
+    files.reportsEnd = reportsEnd;
     FileChannels channels(files, blockSize);
     OpenTextFile(channels, "t.txt", 1);
     ModelReader model(bytes);
@@ -402,8 +405,8 @@ TEST(TextReaderModel, RandomFilesReadAsTheModelReadsThem) {
       const std::string want = model.Step(kind);
       const std::string got = RunStep(channels, kind);
       ASSERT_EQ(got, want) << "round " << round << ", block " << blockSize << ", cap " << readCap
-                           << ", reads \"" << kinds << "\", step " << kind << ", bytes "
-                           << ::testing::PrintToString(bytes);
+                           << (reportsEnd ? ", end reported" : "") << ", reads \"" << kinds
+                           << "\", step " << kind << ", bytes " << ::testing::PrintToString(bytes);
       if (want.front() == '!') break;
     }
   }
@@ -767,6 +770,23 @@ TEST(TextReaderReadFault, EndOfFileTestRaisesTheReadError) {
   files.faults.push_back(FileFault{FileOperation::kRead, "t.txt", std::nullopt,
                                    FileError::kSharingViolation});
   EXPECT_EQ(ErrorNumberOf([&] { AtEndOfFile(channels, 1); }), kPermissionDenied);
+}
+
+TEST(TextReaderEnd, EndReportedWithTheLastBytesNeedsNoFurtherRead) {
+  for (const bool reportsEnd : {false, true}) {
+    SCOPED_TRACE(reportsEnd);
+    MemoryFileSystem files;
+    files.AddFile("t.txt", "abc\r\ndef\r\n");
+    files.reportsEnd = reportsEnd;
+    FileChannels channels(files, 512);
+    OpenTextFile(channels, "t.txt", 1);
+    EXPECT_EQ(ReadTextLine(channels, 1), "abc");
+    EXPECT_EQ(ReadTextLine(channels, 1), "def");
+    EXPECT_TRUE(AtEndOfFile(channels, 1));
+    EXPECT_EQ(ErrorNumberOf([&] { ReadTextLine(channels, 1); }), kInputPastEndOfFile);
+    const auto reads = std::count(files.log.begin(), files.log.end(), "read t.txt");
+    EXPECT_EQ(reads, reportsEnd ? 1 : 2);
+  }
 }
 
 TEST(TextReaderReadFault, NoReadAfterTheEndOfTheData) {

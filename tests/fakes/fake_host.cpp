@@ -29,6 +29,8 @@ class MemoryFile : public HostFile {
   IoResult Read(std::span<std::uint8_t> buffer) override {
     IoResult result = ReadAt(position_, buffer);
     position_ += result.count;
+    result.reachedEnd = fs_.reportsEnd && result.error == FileError::kNone && result.count != 0 &&
+                        position_ >= fs_.files[path_].size();
     return result;
   }
 

@@ -117,6 +117,9 @@ class MemoryFileSystem : public FileSystem {
   // program that writes between the read and the write.
   std::function<void(const std::string& path)> beforeWrite;
   std::size_t readCap = 0;  // when set, no read returns more than this
+  // When set, a read whose bytes reach the end of the file says so, as the
+  // POSIX host does for a short read up to the size the file was opened with.
+  bool reportsEnd = false;
   int openFiles = 0;
   int opened = 0;
 
