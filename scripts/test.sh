@@ -1,37 +1,97 @@
 #!/usr/bin/env bash
 # Installs what the tests need, configures, builds and runs every test: the
 # normal build, then the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of every fuzz target.
+# UndefinedBehaviorSanitizer, then a short run of every fuzz target. The last
+# line counts the tests of every stage that ran.
+#
+# Each stage configures its build tree with every option that decides what it
+# builds, so that an earlier configuration of the same tree (scripts/demo.sh
+# turns the tests off in build/) changes nothing, and a stage that runs no
+# test fails. To add a stage: configure, build, then ctest_stage.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+
 jobs=$(nproc)
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+passed=0
+failed=0
 
-scripts/install-deps.sh test
-# Everything the install tests use is installed now: a missing tool fails
-# its test instead of skipping it.
-export NODEBELL_REQUIRE_TOOLS=1
+# The options of the normal build and of the sanitizer build.
+normal_options=(-DNODEBELL_BUILD_TESTS=ON -DNODEBELL_BUILD_BENCH=ON -DNODEBELL_BUILD_FUZZ=OFF
+                -DNODEBELL_SANITIZE=OFF -DNODEBELL_STATIC=ON)
+sanitize_options=(-DNODEBELL_BUILD_TESTS=ON -DNODEBELL_BUILD_BENCH=OFF -DNODEBELL_BUILD_FUZZ=OFF
+                  -DNODEBELL_SANITIZE=ON)
 
-echo "== Build and test"
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" | tee -a "$log"
+# configure DIR OPTION...: configures the build tree DIR from this source tree
+# with Ninja and the options given. A tree made with another generator is
+# configured afresh.
+configure() {
+  local dir=$1
+  shift
+  if [ -f "$dir/CMakeCache.txt" ] &&
+     ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+}
 
-echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
-# Any report stops the test that raised it. verify_asan_link_order=0 lets the
-# end-to-end tests preload libfaketime ahead of the sanitizer runtime. This
-# build uses the default compiler (g++): under clang's AddressSanitizer
-# runtime libfaketime recurses into clock_gettime at start-up and hangs.
-export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0:verify_asan_link_order=0
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-cmake -S . -B build-sanitize -G Ninja -DNODEBELL_SANITIZE=ON -DNODEBELL_BUILD_BENCH=OFF >/dev/null
-cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs" | tee -a "$log"
+# ctest_stage NAME DIR [CTEST OPTION...]: runs the tests of build tree DIR and
+# adds them to the closing count. Fails when a test fails, and when the stage
+# runs no test at all.
+ctest_stage() {
+  local name=$1 dir=$2
+  shift 2
+  local out status=0 summary total fails
+  out=$(mktemp)
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" 2>&1 |
+    tee "$out" || status=$?
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+$' "$out" |
+            tail -n 1 || true)
+  rm -f "$out"
+  total=${summary##* }
+  if [ -z "$summary" ] || [ "$total" -eq 0 ]; then
+    echo "== $name: no test ran"
+    return 1
+  fi
+  fails=$(awk '{ print $4 }' <<<"$summary")
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+  return "$status"
+}
 
-echo "== Fuzz every target briefly"
-scripts/fuzz.sh "${NODEBELL_FUZZ_SECONDS:-20}"
+closing_count() {
+  echo "all test runs: $passed passed, $failed failed"
+}
 
-# One closing line for both test runs together.
-awk '/tests passed, .* tests failed out of/ { failed += $4; total += $NF }
-     END { printf "all test runs: %d passed, %d failed\n", total - failed, failed }' "$log"
+main() {
+  cd "$(dirname "$0")/.."
+  trap closing_count EXIT
+
+  scripts/install-deps.sh test
+  # Everything the install tests use is installed now: a missing tool fails
+  # its test instead of skipping it.
+  export NODEBELL_REQUIRE_TOOLS=1
+
+  echo "== Build and test"
+  configure build "${normal_options[@]}"
+  cmake --build build -j "$jobs"
+  ctest_stage "Build and test" build
+
+  echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+  # Any report stops the test that raised it. verify_asan_link_order=0 lets
+  # the end-to-end tests preload libfaketime ahead of the sanitizer runtime.
+  # This build uses the default compiler (g++): under clang's
+  # AddressSanitizer runtime libfaketime recurses into clock_gettime at
+  # start-up and hangs.
+  export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0:verify_asan_link_order=0
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  configure build-sanitize "${sanitize_options[@]}"
+  cmake --build build-sanitize -j "$jobs"
+  ctest_stage "Sanitizers" build-sanitize
+
+  echo "== Fuzz every target briefly"
+  scripts/fuzz.sh "${NODEBELL_FUZZ_SECONDS:-20}"
+}
+
+# Sourced (by the test of this command), it only defines the functions.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  main "$@"
+fi

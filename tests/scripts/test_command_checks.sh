@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Checks of the test command, scripts/test.sh, through its own functions:
+#
+#   test_command_checks.sh CHECK SOURCE_DIR CMAKE SCRATCH
+#
+# empty      a stage whose build tree has no test fails, and counts nothing
+# counts     a stage adds its passed and failed tests to the closing count,
+#            and fails when a test fails
+# generator  a build tree made with another generator is configured afresh
+# demo       the build stage builds the tests again in a tree that
+#            scripts/demo.sh configured without them
+set -euo pipefail
+check=$1 source_dir=$2 cmake_command=$3 scratch=$4
+PATH="$(dirname "$cmake_command"):$PATH"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+
+# shellcheck source=scripts/test.sh
+source "$source_dir/scripts/test.sh"
+jobs=2  # of ctest_stage
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# fixture DIR COMMAND...: a CMake project whose tests are the commands given.
+fixture() {
+  local dir=$1 i=0
+  shift
+  mkdir -p "$dir"
+  {
+    echo 'cmake_minimum_required(VERSION 3.16)'
+    echo 'project(fixture NONE)'
+    echo 'enable_testing()'
+    for command in "$@"; do
+      echo "add_test(NAME test$i COMMAND $command)"
+      i=$((i + 1))
+    done
+  } >"$dir/CMakeLists.txt"
+}
+
+case $check in
+  empty)
+    fixture "$scratch/source"
+    cmake -S "$scratch/source" -B "$scratch/build" -G Ninja >/dev/null
+    if ctest_stage Empty "$scratch/build" >"$scratch/log"; then
+      cat "$scratch/log"
+      fail "a stage that ran no test passed"
+    fi
+    grep -qx '== Empty: no test ran' "$scratch/log" || fail "no word of the missing tests"
+    [ "$(closing_count)" = "all test runs: 0 passed, 0 failed" ] || fail "$(closing_count)"
+    ;;
+  counts)
+    fixture "$scratch/green" true true
+    fixture "$scratch/red" true false true
+    cmake -S "$scratch/green" -B "$scratch/green-build" -G Ninja >/dev/null
+    cmake -S "$scratch/red" -B "$scratch/red-build" -G Ninja >/dev/null
+    ctest_stage Green "$scratch/green-build" >"$scratch/log" || fail "a green stage failed"
+    if ctest_stage Red "$scratch/red-build" >>"$scratch/log"; then
+      fail "a stage with a failing test passed"
+    fi
+    [ "$(closing_count)" = "all test runs: 4 passed, 1 failed" ] || fail "$(closing_count)"
+    ;;
+  generator)
+    fixture "$scratch/source" true
+    cmake -S "$scratch/source" -B "$scratch/build" -G "Unix Makefiles" >/dev/null
+    (cd "$scratch/source" && configure "$scratch/build")
+    grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$scratch/build/CMakeCache.txt" ||
+      fail "the tree keeps its old generator"
+    ;;
+  demo)
+    cd "$source_dir"
+    cmake -S . -B "$scratch/build" -G Ninja -DNODEBELL_BUILD_TESTS=OFF \
+      -DNODEBELL_BUILD_BENCH=OFF >/dev/null
+    configure "$scratch/build" "${normal_options[@]}"
+    for option in NODEBELL_BUILD_TESTS NODEBELL_BUILD_BENCH; do
+      grep -qx "$option:BOOL=ON" "$scratch/build/CMakeCache.txt" || fail "$option stays off"
+    done
+    ;;
+  *)
+    fail "no check $check"
+    ;;
+esac
+echo "ok: $check"
