@@ -13,6 +13,9 @@
 //     beyond a short file grown towards 256 bytes with zeros; no other file
 //     changes and none is made; every file is closed; the break setting is
 //     restored.
+//   - The dry run of the same folder (when no operation fails) foresees the
+//     outcome: the error number, the quiet-hours stop, the usage screen or
+//     the flag written; and it changes no file and opens none for writing.
 //   - The terminal receives only the sequences of a Nodebell screen, every
 //     frame draws all 2,000 cells, and the last one resets the colour and
 //     shows the cursor; without a terminal, standard output ends with the
@@ -23,11 +26,13 @@
 // sixth part is there, the node file (node/node.dat).
 // Flags: [route][hour][minute][fault operation][fault error][fault skip][fault transfer]
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "byte_wise_reader.h"
+#include "check/dry_run.h"
 #include "fakes/fake_host.h"
 #include "fuzz_check.h"
 #include "node_record.h"
@@ -187,14 +192,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake.terminal.route = route;
   fake.process.stdoutConsole = route == ScreenRoute::kStandardOutput;
   fake.process.stdinConsole = (flag(0) & 0x10) != 0;
-  fake.clock.reading.hour = static_cast<int>(flag(1) % 24);
-  fake.clock.reading.minute = static_cast<int>(flag(2) % 60);
-  fake.process.arguments = std::string(part(1));
-  fake.files.AddDirectory("node");
-  fake.files.AddFile(std::string(kConfigPath), std::string(part(2)));
-  fake.files.AddFile(std::string(kDropPath), std::string(part(3)));
-  fake.files.AddFile(std::string(kListPath), std::string(part(4)));
-  if (parts.size() > 5) fake.files.AddFile(std::string(kNodePath), std::string(part(5)));
+  const auto setUp = [&](FakeHost& host) {
+    host.clock.reading.hour = static_cast<int>(flag(1) % 24);
+    host.clock.reading.minute = static_cast<int>(flag(2) % 60);
+    host.process.arguments = std::string(part(1));
+    host.files.AddDirectory("node");
+    host.files.AddFile(std::string(kConfigPath), std::string(part(2)));
+    host.files.AddFile(std::string(kDropPath), std::string(part(3)));
+    host.files.AddFile(std::string(kListPath), std::string(part(4)));
+    if (parts.size() > 5) host.files.AddFile(std::string(kNodePath), std::string(part(5)));
+  };
+  setUp(fake);
+  const bool noFault = flag(3) % 6 == 5;
   if (const unsigned operation = flag(3) % 6; operation < 5) {
     FileFault fault{};
     fault.operation = static_cast<FileOperation>(operation);
@@ -207,7 +216,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto filesBefore = fake.files.files;
 
+  std::optional<CheckResult> foreseen;
+  if (noFault) {
+    FakeHost dry;
+    setUp(dry);
+    RunState planned;
+    const bool hasCommandLine = PrepareCommandLine(dry.process.arguments, planned);
+    foreseen = CheckRun(dry.clock, dry.files, planned, hasCommandLine);
+    FUZZ_CHECK(dry.files.files == filesBefore, "the dry run changed a file");
+    FUZZ_CHECK(dry.files.OpenFiles() == 0, "the dry run left a file open");
+    for (const std::string& entry : dry.files.log) {
+      FUZZ_CHECK(!entry.starts_with("create ") && !entry.starts_with("write ") &&
+                     (!entry.starts_with("open ") || entry.ends_with(" r")),
+                 "the dry run made, wrote or opened a file for writing");
+    }
+  }
+
   const int status = RunNodebell(fake.host);
+  if (foreseen && status != 0) {
+    FUZZ_CHECK(foreseen->outcome == CheckOutcome::kError && foreseen->errorNumber == status,
+               "the dry run did not foresee the run's error");
+  }
 
   FUZZ_CHECK(status == 0 || IsListedError(status), "an exit status that is no listed error");
   FUZZ_CHECK(fake.files.OpenFiles() == 0, "a file stayed open");
@@ -249,6 +278,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool quietStop = onlyConfig;
     FUZZ_CHECK(usage + listMode + switchMode + quietStop == 1, "a run that had no one outcome");
+    if (foreseen) {
+      FUZZ_CHECK(!usage || foreseen->outcome == CheckOutcome::kUsageScreen,
+                 "the dry run did not foresee the usage screen");
+      FUZZ_CHECK(!quietStop || foreseen->outcome == CheckOutcome::kQuietHoursStop,
+                 "the dry run did not foresee the quiet-hours stop");
+    }
     if (listMode || switchMode) {
       const std::int16_t flag =
           listMode ? ExpectedListFlag(part(3), part(4)) : ExpectedSwitchFlag(part(1));
@@ -264,6 +299,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(node && node->size() >= kNodeRecordSize, "no whole node record after the run");
       FUZZ_CHECK((*node)[kPageBellOffset] == flag && (*node)[kPageBellOffset + 1] == 0,
                  "the page-bell flag is not the one the run should set");
+      FUZZ_CHECK(!foreseen || foreseen->outcome == (flag == 1 ? CheckOutcome::kBellOn
+                                                              : CheckOutcome::kBellOff),
+                 "the dry run did not foresee the flag written");
     }
   }
 
