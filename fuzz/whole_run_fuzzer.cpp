@@ -299,8 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(node && node->size() >= kNodeRecordSize, "no whole node record after the run");
       FUZZ_CHECK((*node)[kPageBellOffset] == flag && (*node)[kPageBellOffset + 1] == 0,
                  "the page-bell flag is not the one the run should set");
-      FUZZ_CHECK(!foreseen || foreseen->outcome == (flag == 1 ? CheckOutcome::kBellOn
-                                                              : CheckOutcome::kBellOff),
+      FUZZ_CHECK(!foreseen || foreseen->outcome ==
+                                  (flag == 1 ? CheckOutcome::kBellOn : CheckOutcome::kBellOff),
                  "the dry run did not foresee the flag written");
     }
   }
