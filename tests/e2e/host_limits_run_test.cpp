@@ -175,7 +175,9 @@ TEST_P(FileSizeLimit, CutsTheNodeFileWriteShortWithDiskFull) {
   EXPECT_EQ(run.standardError, "");
   ASSERT_TRUE(dir.Exists("node1/node.dat"));
   EXPECT_EQ(dir.Read("node1/node.dat").size(), c.sizeAfter);
-  if (c.nodeSize >= c.sizeAfter) EXPECT_EQ(dir.Read("node1/node.dat"), NodeBytes(*c.nodeSize));
+  if (c.nodeSize >= c.sizeAfter) {
+    EXPECT_EQ(dir.Read("node1/node.dat"), NodeBytes(*c.nodeSize));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
