@@ -131,7 +131,9 @@ TEST_P(ClosedStandardOutput, NeitherStopsTheRunNorChangesItsStatus) {
     EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_EQ(run.standardError, "");
   }
-  if (c.listed) EXPECT_EQ(dir.Read("node1/node.dat"), WithPageBell(NodeBytes(256), 1));
+  if (c.listed) {
+    EXPECT_EQ(dir.Read("node1/node.dat"), WithPageBell(NodeBytes(256), 1));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
