@@ -94,8 +94,8 @@ std::string BetweenPromptAndFinalFrame(const std::string& output) {
 class KeysDuringThePause : public ::testing::TestWithParam<KeyCase> {};
 
 // Keys typed as soon as the prompt shows, while the program pauses before it
-// reads the key: they are not echoed after the prompt, and Ctrl-C or Ctrl-\
-// is no signal. The run still ends with its error number, its final frame
+// reads the key: they are not echoed after the prompt, and neither Ctrl-C
+// nor Ctrl-\ is a signal. The run still ends with its error number, its final frame
 // and the line end after the key.
 TEST_P(KeysDuringThePause, AreNeitherEchoedNorSignals) {
   TempDir dir;
