@@ -25,7 +25,8 @@ class Console {
   // True when standard output shows the screen, so that what the program
   // writes to standard output lands on the screen.
   bool StandardOutputIsScreen() const {
-    return terminal_.Route() == ScreenRoute::kStandardOutput && terminal_.TakesSequences();
+    return terminal_.Route() == ScreenRoute::kStandardOutput &&
+           terminal_.Form() != ScreenForm::kPlainText;
   }
 
   // Writes bytes to standard output: onto the screen when standard output is
@@ -43,8 +44,10 @@ class Console {
 
  private:
   bool Draws() const {
-    return terminal_.Route() != ScreenRoute::kNone && terminal_.TakesSequences();
+    return terminal_.Route() != ScreenRoute::kNone && terminal_.Form() != ScreenForm::kPlainText;
   }
+  // One frame in the form the terminal takes.
+  void Draw(bool final);
 
   Terminal& terminal_;
   Process& process_;

@@ -52,6 +52,30 @@ static_assert([] {
   return true;
 }());
 
+// The code point of a UTF-8 sequence of one to three bytes.
+constexpr char16_t DecodeGlyph(std::string_view utf8) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(utf8[i]));
+  };
+  if (utf8.size() == 1) return static_cast<char16_t>(byte(0));
+  if (utf8.size() == 2) return static_cast<char16_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
+  return static_cast<char16_t>(((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) |
+                               (byte(2) & 0x3F));
+}
+
+// The glyph table once more as code points, so the two can never disagree.
+constexpr std::array<char16_t, 256> kCodePoints = [] {
+  std::array<char16_t, 256> points{};
+  for (std::size_t i = 0; i < points.size(); ++i) points[i] = DecodeGlyph(kGlyphs[i]);
+  return points;
+}();
+
+// The model's cursor column as a terminal shows it: the pending wrap
+// (column 81) stands on column 80.
+int ShownCursorColumn(const Screen& screen) {
+  return screen.CursorColumn() > kScreenColumns ? kScreenColumns : screen.CursorColumn();
+}
+
 // IBM colour order to ANSI colour order.
 constexpr std::array<int, 8> kAnsiOrder = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -71,6 +95,8 @@ void AppendCursorPosition(std::string& out, int row, int column) {
 }  // namespace
 
 std::string_view Cp437Glyph(std::uint8_t byte) { return kGlyphs[byte]; }
+
+char16_t Cp437CodePoint(std::uint8_t byte) { return kCodePoints[byte]; }
 
 std::string SgrFor(std::uint8_t attribute) {
   const int foreground = attribute & 0x0F;
@@ -103,10 +129,26 @@ std::string PresentScreen(const Screen& screen, int bells, bool final, bool clea
     }
   }
   if (final) out += "\x1B[0m";
-  const int column = screen.CursorColumn() > kScreenColumns ? kScreenColumns : screen.CursorColumn();
-  AppendCursorPosition(out, screen.CursorRow(), column);
+  AppendCursorPosition(out, screen.CursorRow(), ShownCursorColumn(screen));
   out += "\x1B[?25h";
   return out;
+}
+
+CellFrame PresentCells(const Screen& screen, int bells, bool clear) {
+  static_assert(CellFrame::kRows == kScreenRows && CellFrame::kColumns == kScreenColumns);
+  CellFrame frame;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      frame.cells[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))] =
+          TerminalCell{kCodePoints[cell.character], cell.attribute};
+    }
+  }
+  frame.cursorRow = screen.CursorRow();
+  frame.cursorColumn = ShownCursorColumn(screen);
+  frame.bells = bells;
+  frame.clear = clear;
+  return frame;
 }
 
 std::string PlainTextScreen(const Screen& screen) {

@@ -76,6 +76,14 @@ TEST(Cp437Glyph, EveryByteHasItsCodePage437Glyph) {
   }
 }
 
+TEST(Cp437CodePoint, EveryByteHasItsCodePage437CodePoint) {
+  for (int byte = 0; byte < 256; ++byte) {
+    EXPECT_EQ(static_cast<char32_t>(Cp437CodePoint(static_cast<std::uint8_t>(byte))),
+              CodePoint(byte))
+        << "byte " << byte;
+  }
+}
+
 TEST(Cp437Glyph, ControlRangeAndDeleteShowSymbolsNeverThemselves) {
   EXPECT_EQ(Cp437Glyph(0x00), " ");
   EXPECT_EQ(Cp437Glyph(0x20), " ");
@@ -298,6 +306,40 @@ TEST(PresentScreen, UsesOnlyTheSequencesOfTheContract) {
 
 // ---- Plain text --------------------------------------------------------------
 
+// ---- Frames of cells ---------------------------------------------------------
+
+TEST(PresentCells, GivesEveryCellItsGlyphAndItsAttributeUnchanged) {
+  Screen screen = PaintedScreen();
+  screen.SetColour(30, 5);  // blinking bright yellow on magenta: attribute 0xDE
+  screen.Locate(20, 1);
+  screen.Print(std::string("\x01\x1B\x7F\xFF\0", 5));
+  const CellFrame frame = PresentCells(screen, 0);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      ASSERT_EQ(frame.At(row, column),
+                (TerminalCell{Cp437CodePoint(cell.character), cell.attribute}))
+          << "row " << row << " column " << column;
+    }
+  }
+  EXPECT_EQ(frame.At(20, 1), (TerminalCell{u'\u263A', 0xDE}));
+  EXPECT_EQ(frame.At(20, 2).glyph, u'\u2190');
+  EXPECT_EQ(frame.At(20, 3).glyph, u'\u2302');
+  EXPECT_EQ(frame.At(20, 4).glyph, u'\u00A0');
+  EXPECT_EQ(frame.At(20, 5).glyph, u' ');
+}
+
+TEST(PresentCells, CarriesTheCursorWithThePendingWrapOnColumn80AndTheBells) {
+  Screen screen;
+  screen.Locate(7, 75);
+  screen.Print("abcdef");  // fills column 80: the cursor waits in column 81
+  ASSERT_EQ(screen.CursorColumn(), kPendingWrapColumn);
+  const CellFrame frame = PresentCells(screen, 2);
+  EXPECT_EQ(frame.cursorRow, 7);
+  EXPECT_EQ(frame.cursorColumn, 80);
+  EXPECT_EQ(frame.bells, 2);
+}
+
 TEST(PlainTextScreen, Gives25LinesOfGlyphsWithoutTrailingBlanks) {
   Screen screen = PaintedScreen();
   ShowUsageBlock(screen);
@@ -394,7 +436,7 @@ TEST(Console, ATerminalThatTakesNoSequencesGetsThePlainScreenAtTheEnd) {
        {ScreenRoute::kStandardOutput, ScreenRoute::kControllingTerminal}) {
     FakeTerminal terminal;
     terminal.route = route;
-    terminal.takesSequences = false;
+    terminal.form = ScreenForm::kPlainText;
     FakeProcess process;
     Console console(terminal, process);
     EXPECT_FALSE(console.StandardOutputIsScreen());
@@ -407,6 +449,26 @@ TEST(Console, ATerminalThatTakesNoSequencesGetsThePlainScreenAtTheEnd) {
     EXPECT_EQ(terminal.writes[0], PlainTextScreen(console.screen()));
     EXPECT_EQ(process.standardOutput, "report");
   }
+}
+
+TEST(Console, AConsoleOfCellsGetsCellFramesAndNoBytes) {
+  FakeTerminal terminal;
+  terminal.route = ScreenRoute::kStandardOutput;
+  terminal.form = ScreenForm::kCells;
+  FakeProcess process;
+  Console console(terminal, process);
+  console.screen().Print("\x07x");
+  console.Show();
+  console.screen().Print("\x07\x07");
+  console.Finish();
+  EXPECT_TRUE(terminal.writes.empty());
+  ASSERT_EQ(terminal.cellFrames.size(), 2u);
+  EXPECT_EQ(terminal.cellFrames[0].bells, 1);
+  EXPECT_TRUE(terminal.cellFrames[0].clear) << "the first frame clears the console";
+  EXPECT_EQ(terminal.cellFrames[1].bells, 2);
+  EXPECT_FALSE(terminal.cellFrames[1].clear);
+  EXPECT_EQ(terminal.cellFrames[1].cells, PresentCells(console.screen(), 0).cells);
+  EXPECT_EQ(process.standardOutput, "");
 }
 
 TEST(Console, WithoutATerminalTheFinalScreenGoesToStandardOutputAsText) {

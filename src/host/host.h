@@ -2,11 +2,13 @@
 // narrow interfaces.
 //
 // The system's code talks only to these interfaces. The POSIX implementations
-// live in posix_*.cpp; the tests use in-memory fakes that record what was done
-// and fail on demand. Host error codes are turned into FileError here, at the
-// boundary, and nowhere else.
+// live in posix_*.cpp, the Windows ones in win32_*.cpp (the build takes one
+// set); the tests use in-memory fakes that record what was done and fail on
+// demand. Host error codes are turned into FileError here, at the boundary,
+// and nowhere else.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,18 +49,57 @@ enum class ScreenRoute {
                         // standard output as plain text when the run ends
 };
 
+// What the terminal is given to show the screen.
+enum class ScreenForm {
+  kSequences,  // the presenter's bytes: UTF-8 glyphs and escape sequences
+  kCells,      // the cells themselves: a console that keeps a glyph and a
+               // colour attribute per cell (the Windows console without
+               // virtual-terminal sequences)
+  kPlainText,  // a terminal that cannot take the presenter's sequences (TERM
+               // is dumb): nothing is drawn on it while the program runs,
+               // and when the run ends it gets the final screen as plain
+               // text, as standard output does when there is no terminal
+};
+
+// One cell as a console of cells holds it: the glyph as one UTF-16 code unit
+// (every code-page-437 glyph lies in the Basic Multilingual Plane) and the
+// colour attribute of the PC colour text mode (bit 7 blink, bits 6-4
+// background, bits 3-0 foreground), which such a console takes as it is.
+struct TerminalCell {
+  char16_t glyph = u' ';
+  std::uint8_t attribute = 0x07;
+  friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
+};
+
+// A whole screen for a console of cells: rows 1-25 of 80 cells each, row by
+// row, the cursor (row 1-25, column 1-80) and the bells to sound. The first
+// frame of a run clears the whole console first, so that a larger one shows
+// nothing but the screen.
+struct CellFrame {
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+  std::array<TerminalCell, kRows * kColumns> cells{};
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  int bells = 0;
+  bool clear = false;
+  const TerminalCell& At(int row, int column) const {
+    return cells[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+  }
+};
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
   virtual ScreenRoute Route() const = 0;
-  // False for a terminal that cannot take the presenter's sequences (TERM is
-  // dumb): nothing is drawn on it while the program runs, and when the run
-  // ends it gets the final screen as plain text, as standard output does
-  // when there is no terminal at all.
-  virtual bool TakesSequences() const = 0;
-  // Sends bytes to the terminal that shows the screen, in one write. Does
-  // nothing when the route is kNone.
+  // Fixed for the run, like the route.
+  virtual ScreenForm Form() const = 0;
+  // Forms kSequences and kPlainText: sends the bytes to the terminal that
+  // shows the screen, in one write. Does nothing when the route is kNone.
   virtual void WriteScreen(std::string_view bytes) = 0;
+  // Form kCells: shows the frame, every cell and then the cursor. Does
+  // nothing when the route is kNone.
+  virtual void WriteCells(const CellFrame& frame) = 0;
 };
 
 // ---- Process -------------------------------------------------------------

@@ -50,18 +50,20 @@ class PosixProcess : public Process {
 
 // Decides at construction where the screen goes: standard output when it is
 // a terminal, else the controlling terminal, else nowhere; and, from TERM,
-// whether that terminal takes the presenter's sequences.
+// whether that terminal takes the presenter's sequences or only plain text.
+// A POSIX terminal is never given cells.
 class PosixTerminal : public Terminal {
  public:
   PosixTerminal();
   ~PosixTerminal() override;
   ScreenRoute Route() const override { return route_; }
-  bool TakesSequences() const override { return takesSequences_; }
+  ScreenForm Form() const override { return form_; }
   void WriteScreen(std::string_view bytes) override;
+  void WriteCells(const CellFrame&) override {}
 
  private:
   ScreenRoute route_ = ScreenRoute::kNone;
-  bool takesSequences_ = true;
+  ScreenForm form_ = ScreenForm::kSequences;
   int fd_ = -1;
   bool ownsFd_ = false;
 };

@@ -22,7 +22,8 @@ void WriteAll(int fd, std::string_view bytes) {
 
 PosixTerminal::PosixTerminal() {
   const char* type = std::getenv("TERM");
-  takesSequences_ = type == nullptr || std::string_view(type) != "dumb";
+  const bool dumb = type != nullptr && std::string_view(type) == "dumb";
+  form_ = dumb ? ScreenForm::kPlainText : ScreenForm::kSequences;
   if (isatty(STDOUT_FILENO) == 1) {
     route_ = ScreenRoute::kStandardOutput;
     fd_ = STDOUT_FILENO;

@@ -61,12 +61,14 @@ class FakeProcess : public Process {
 class FakeTerminal : public Terminal {
  public:
   ScreenRoute Route() const override { return route; }
-  bool TakesSequences() const override { return takesSequences; }
+  ScreenForm Form() const override { return form; }
   void WriteScreen(std::string_view bytes) override { writes.emplace_back(bytes); }
+  void WriteCells(const CellFrame& frame) override { cellFrames.push_back(frame); }
 
   ScreenRoute route = ScreenRoute::kNone;
-  bool takesSequences = true;
-  std::vector<std::string> writes;
+  ScreenForm form = ScreenForm::kSequences;
+  std::vector<std::string> writes;    // forms kSequences and kPlainText
+  std::vector<CellFrame> cellFrames;  // form kCells
 };
 
 enum class FileOperation { kOpen, kCreate, kRead, kWrite, kClose };
