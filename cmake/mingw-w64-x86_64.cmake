@@ -22,7 +22,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Debian puts wine64 in /usr/lib/wine, not on PATH.
-find_program(NODEBELL_WINE64 wine64 PATHS /usr/lib/wine NO_CACHE)
+find_program(NODEBELL_WINE64 NAMES wine64 PATHS /usr/lib/wine)
 if(NODEBELL_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${NODEBELL_WINE64})
 endif()
