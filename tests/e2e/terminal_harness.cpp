@@ -380,7 +380,8 @@ TerminalRun RunInTerminal(const RunOptions& options) {
     // A new session whose controlling terminal is the pseudo-terminal.
     if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) _exit(124);
     ExecChild(image, options, options.standardInputIsTerminal ? slave : in.read,
-              options.standardOutputIsTerminal ? slave : out.write, err.write);
+              options.standardOutputIsTerminal ? slave : out.write,
+              options.standardErrorIsTerminal ? slave : err.write);
   }
   CloseFd(slave);
   CloseFd(err.write);
@@ -401,6 +402,7 @@ TerminalRun RunInTerminal(const RunOptions& options) {
   }
   Clock::time_point rawModeSeen{};
   Clock::time_point keyWaitSeen{};
+  Clock::time_point keysLastSent{};
   const auto send = [&](const std::string& keys, bool ended, bool& sent, bool& running) {
     running = !ended;
     WriteAllTo(master, keys);
@@ -424,6 +426,12 @@ TerminalRun RunInTerminal(const RunOptions& options) {
     if (keyWaitSeen != Clock::time_point{} && !run.keysSent && !options.keys.empty() &&
         Clock::now() - keyWaitSeen >= options.keyDelay) {
       send(options.keys, ended, run.keysSent, run.runningWhenKeysSent);
+      keysLastSent = Clock::now();
+    }
+    if (run.keysSent && !ended && options.keyRepeat.count() > 0 &&
+        Clock::now() - keysLastSent >= options.keyRepeat) {
+      WriteAllTo(master, options.keys);
+      keysLastSent = Clock::now();
     }
   });
   run.exitStatus = ending.exitStatus;

@@ -108,6 +108,10 @@ struct RunOptions {
   // return to system" has reached the terminal, during the pause before the
   // program reads the key.
   std::string keysAtPrompt;
+  // RunInTerminal: when set, the keys are sent again at this interval until
+  // the program ends, for a program whose terminal is raw from its start
+  // (Wine's console) and that discards what was typed before it waits.
+  std::chrono::milliseconds keyRepeat{0};
   // RunInTerminal: bytes typed at once, as the program starts (keys typed
   // ahead); the terminal's own echo shows them while it is in its start mode.
   std::string typeAhead;
@@ -127,6 +131,10 @@ struct RunOptions {
   // The child's file-size limit in bytes (RLIMIT_FSIZE, as `ulimit -f` or
   // systemd's LimitFSIZE= sets it); negative: none.
   long long fileSizeLimit = -1;
+  // RunInTerminal: true connects standard error to the pseudo-terminal too
+  // (then TerminalRun::standardError stays empty). Wine draws its console on
+  // standard output or standard error, whichever is a terminal.
+  bool standardErrorIsTerminal = false;
 };
 
 class VirtualTerminal;

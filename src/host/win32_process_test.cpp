@@ -1,0 +1,75 @@
+// The Windows process: the command tail, the text code page, the clock and
+// the version.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "host/win32_host.h"
+#include "run/command_line.h"
+
+namespace nodebell {
+namespace {
+
+TEST(Win32CommandTail, IsWhatFollowsTheProgramNameUntouched) {
+  const struct {
+    const wchar_t* commandLine;
+    const wchar_t* tail;
+  } cases[] = {
+      {L"nodebell node1.cfg", L" node1.cfg"},
+      {L"nodebell.exe  node1.cfg On", L"  node1.cfg On"},
+      {L"\"C:\\Program Files\\Nodebell\\nodebell.exe\" node1.cfg", L" node1.cfg"},
+      {L"\"C:\\BBS\\nodebell.exe\"node1.cfg", L"node1.cfg"},
+      {L"nodebell\tnode1.cfg", L"\tnode1.cfg"},
+      {L"nodebell \"my node.cfg\" on", L" \"my node.cfg\" on"},
+      {L"nodebell", L""},
+      {L"\"unclosed name", L""},
+      {L"", L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CommandTail(c.commandLine), std::wstring_view(c.tail)) << "for [" << c.commandLine;
+  }
+}
+
+TEST(Win32CommandTail, ReachesTheWordsAsACommandTailDoes) {
+  // Leading blanks go, letters fold, a tab after the name is kept.
+  EXPECT_EQ(CommandText(TextFromWide(CommandTail(L"nodebell  node1.cfg on"), TextCodePage())),
+            "NODE1.CFG ON");
+  EXPECT_EQ(CommandText(TextFromWide(CommandTail(L"nodebell"), TextCodePage())), "");
+  EXPECT_EQ(CommandText(TextFromWide(CommandTail(L"nodebell\tx"), TextCodePage())), "\tX");
+}
+
+TEST(Win32Text, EveryByteOfTheCodePageComesBackAsItself) {
+  if (TextCodePage() != 437 && TextCodePage() != 850) GTEST_SKIP() << "another code page";
+  std::string bytes;
+  for (int byte = 1; byte < 256; ++byte) bytes.push_back(static_cast<char>(byte));
+  const std::wstring wide = WideFromText(bytes, TextCodePage());
+  EXPECT_EQ(wide.size(), bytes.size());
+  EXPECT_EQ(TextFromWide(wide, TextCodePage()), bytes);
+}
+
+TEST(Win32Text, ACharacterTheCodePageLacksBecomesAQuestionMark) {
+  EXPECT_EQ(TextFromWide(L"a\u4E2Db", 437), "a?b");
+  EXPECT_EQ(WideFromText("\xE2\x95\x94", CP_UTF8), L"\u2554");
+}
+
+TEST(Win32Clock, ReadsTheLocalClock) {
+  Win32Clock clock;
+  SYSTEMTIME before{};
+  GetLocalTime(&before);
+  const ClockReading reading = clock.Read();
+  EXPECT_EQ(reading.year, before.wYear);
+  EXPECT_EQ(reading.month, before.wMonth);
+  EXPECT_GE(reading.hour, 0);
+  EXPECT_LE(reading.hour, 23);
+  EXPECT_GE(reading.hundredths, 0);
+  EXPECT_LE(reading.hundredths, 99);
+}
+
+TEST(Win32Process, TheRealVersionPassesTheTest) {
+  const OsVersion version = Win32Process().Version();
+  EXPECT_GE(version.major, 5);
+}
+
+}  // namespace
+}  // namespace nodebell

@@ -1,0 +1,247 @@
+// The Windows build under Wine: its unit tests in a console, and
+// nodebell.exe end to end without a console and in one.
+//
+// Wine gives a program a console when it runs in a terminal: the console's
+// screen is drawn on the pseudo-terminal by Wine itself, so the screen read
+// back is what Wine made of the program's output. Wine's console keeps the
+// bytes of virtual-terminal sequences as characters instead of obeying them;
+// the program finds that out and draws its cells instead (the route of older
+// Windows consoles). Wine shows foreground 7 as its default colour and
+// leaves a black background as the terminal's default: the colour checks
+// allow for both, and nothing else.
+//
+// Needs NODEBELL_WINDOWS_BUILD (the build of scripts/build-windows.sh
+// --tests) and WINEPREFIX (a Wine prefix made with wineboot, whose
+// wineserver is best kept running); scripts/test.sh sets both.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_checks.h"
+#include "screen_expectations.h"
+#include "terminal_harness.h"
+
+#ifndef NODEBELL_EXAMPLES_DIR
+#error "NODEBELL_EXAMPLES_DIR must name the examples directory"
+#endif
+
+namespace nodebell::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+fs::path WindowsBuild() {
+  const std::string build = Environment("NODEBELL_WINDOWS_BUILD");
+  EXPECT_FALSE(build.empty()) << "NODEBELL_WINDOWS_BUILD names no Windows build";
+  return fs::absolute(build);
+}
+
+// wine64 in Debian's place unless NODEBELL_WINE64 names another.
+std::string Wine64() {
+  const std::string named = Environment("NODEBELL_WINE64");
+  return named.empty() ? "/usr/lib/wine/wine64" : named;
+}
+
+// A run of `program` (a Windows program) under Wine with `arguments`. The
+// child's locale is UTF-8 so that Wine's console writes the glyphs as such.
+RunOptions WineOptions(const fs::path& program, std::vector<std::string> arguments) {
+  const std::string prefix = Environment("WINEPREFIX");
+  EXPECT_FALSE(prefix.empty()) << "WINEPREFIX names no Wine prefix";
+  RunOptions options;
+  options.program = Wine64();
+  options.arguments = {program.string()};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  options.environment = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all", "LC_ALL=C.UTF-8"};
+  if (const std::string home = Environment("HOME"); !home.empty()) {
+    options.environment.push_back("HOME=" + home);
+  }
+  options.timeout = std::chrono::seconds(30);
+  return options;
+}
+
+// nodebell.exe with `arguments` in `dir`, the clock frozen at kFixedTime
+// (libfaketime reaches Wine's own clock, which GetLocalTime reads).
+RunOptions NodebellOptions(const TempDir& dir, std::vector<std::string> arguments) {
+  RunOptions options = WineOptions(WindowsBuild() / "nodebell.exe", std::move(arguments));
+  options.workingDirectory = dir.Path();
+  for (std::string& entry : FakeTimeEnvironment(kFixedTime)) {
+    options.environment.push_back(std::move(entry));
+  }
+  return options;
+}
+
+void CopyExamples(const TempDir& dir) {
+  fs::copy(NODEBELL_EXAMPLES_DIR, dir.Path(), fs::copy_options::recursive);
+}
+
+// The screen of a list-mode run of the example node.
+ExpectedScreen ExampleListModeScreen(const TempDir& dir) {
+  const std::string drop = dir.Read("node1/tribbs.sys");
+  const std::string callerName =
+      drop.substr(drop.find("\r\n") + 2, drop.find("\r\n", 3) - drop.find("\r\n") - 2);
+  ExpectedScreen expected;
+  expected.StatusScreen(kFixedDateLine, kFixedTimeText);
+  expected.ReadingLine("NODE1.CFG");
+  expected.Put(18, 2, callerName + " has been found in the ringlist.txt ", kLightCyan);
+  expected.Put(19, 2, "and the bell has been turned ON", kLightCyan);
+  return expected;
+}
+
+// Empty when every cell shows the expected character, and its colour as
+// Wine's console shows it: the expected foreground (light grey may show as
+// the default) on black or the default background, neither blink nor bold.
+std::string CompareWineScreen(const VirtualTerminal& shown, const ExpectedScreen& expected) {
+  std::ostringstream differences;
+  int count = 0;
+  for (int row = 1; row <= kTerminalRows; ++row) {
+    for (int column = 1; column <= kTerminalColumns; ++column) {
+      const VtCell cell = shown.At(row, column);
+      const char32_t character = expected.Character(row, column);
+      const int colour = expected.Colour(row, column);
+      const bool sameCharacter = character == kAnyCharacter || cell.character == character;
+      const bool sameForeground = colour == kAnyColour || cell.foreground == colour ||
+                                  (colour == kLightGrey && cell.foreground == -1);
+      const bool sameColour = (cell.background == 0 || cell.background == -1) && !cell.blink &&
+                              !cell.bold && sameForeground;
+      if (sameCharacter && sameColour) continue;
+      if (++count > 8) continue;
+      differences << "  row " << row << " column " << column << ": colour " << cell.foreground
+                  << " on " << cell.background << ", expected colour " << colour << "\n";
+    }
+  }
+  if (count == 0) return {};
+  std::ostringstream message;
+  message << count << " cells differ:\n" << differences.str() << "The screen shows:\n";
+  for (int row = 1; row <= kTerminalRows; ++row) message << row << "|" << shown.Text(row) << "|\n";
+  return message.str();
+}
+
+// ---- The unit tests ---------------------------------------------------------
+
+// The number in `attribute="N"` of the first element `element` of an XML
+// report; -1 when there is none.
+int XmlCount(const std::string& xml, const std::string& element, const std::string& attribute) {
+  const std::regex pattern("<" + element + "\\s[^>]*\\b" + attribute + "=\"([0-9]+)\"");
+  std::smatch match;
+  return std::regex_search(xml, match, pattern) ? std::stoi(match[1]) : -1;
+}
+
+// Every unit test of the Windows build, in one run of the test program in a
+// console, so that the tests of the console itself run too: none fails,
+// none is skipped, and the runner's own summary agrees. The report stays in
+// the Windows build (tests/unit-tests.xml) for the test command's count.
+TEST(WindowsUnitTests, AllPassInAConsole) {
+  const fs::path tests = WindowsBuild() / "tests";
+  const fs::path report = tests / "unit-tests.xml";
+  fs::remove(report);
+  RunOptions options =
+      WineOptions(tests / "nodebell_unit_tests.exe",
+                  {"--gtest_brief=1", "--gtest_color=no", "--gtest_output=xml:unit-tests.xml"});
+  options.workingDirectory = tests;
+  options.timeout = std::chrono::seconds(240);
+  const TerminalRun run = RunInTerminal(options);
+  ASSERT_FALSE(run.timedOut) << "the unit tests did not end";
+  EXPECT_EQ(run.exitStatus, 0);
+
+  std::ifstream in(report);
+  const std::string xml{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(xml.empty()) << "no report in " << report;
+  const int total = XmlCount(xml, "testsuites", "tests");
+  EXPECT_GT(total, 0);
+  EXPECT_EQ(XmlCount(xml, "testsuites", "failures"), 0);
+  EXPECT_EQ(XmlCount(xml, "testsuites", "errors"), 0);
+  EXPECT_EQ(xml.find("<skipped"), std::string::npos) << "a test was skipped";
+  EXPECT_EQ(xml.find("<failure"), std::string::npos);
+  const std::string summary = "[  PASSED  ] " + std::to_string(total) + " tests.";
+  EXPECT_NE(run.screen->FindRow(summary), 0) << "the runner did not say " << summary;
+}
+
+// ---- nodebell.exe -------------------------------------------------------------
+
+TEST(WindowsNoConsole, ListModeSetsTheBellAndPrintsThePlainScreen) {
+  TempDir dir;
+  CopyExamples(dir);
+  const std::string nodeBefore = dir.Read("node1/node.dat");
+  const PlainRun run = RunWithoutTerminal(NodebellOptions(dir, {"node1.cfg"}));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.standardOutput, ExampleListModeScreen(dir).PlainText());
+  EXPECT_EQ(dir.Read("node1/node.dat"), WithPageBell(nodeBefore, 1));
+}
+
+TEST(WindowsNoConsole, AFatalErrorReportComesBeforeThePlainScreenAndIsTheStatus) {
+  TempDir dir;
+  const PlainRun run = RunWithoutTerminal(NodebellOptions(dir, {"missing.cfg"}));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 53);
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_TRUE(std::regex_search(
+      run.standardOutput,
+      std::regex("^\r\nFile not found in module NODEBELL at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+      << run.standardOutput;
+  EXPECT_NE(run.standardOutput.find("Reading configuration from missing.cfg"), std::string::npos);
+}
+
+TEST(WindowsConsole, ListModeDrawsTheScreenInTheTerminal) {
+  TempDir dir;
+  CopyExamples(dir);
+  const std::string nodeBefore = dir.Read("node1/node.dat");
+  const TerminalRun run = RunInTerminal(NodebellOptions(dir, {"node1.cfg"}));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(CompareWineScreen(*run.screen, ExampleListModeScreen(dir)), "");
+  EXPECT_EQ(run.screen->CursorRow(), 20);
+  EXPECT_EQ(run.screen->CursorColumn(), 1);
+  EXPECT_EQ(dir.Read("node1/node.dat"), WithPageBell(nodeBefore, 1));
+}
+
+TEST(WindowsConsole, WithStandardOutputRedirectedTheScreenStaysOnTheConsole) {
+  TempDir dir;
+  CopyExamples(dir);
+  RunOptions options = NodebellOptions(dir, {"node1.cfg", "off"});
+  options.standardOutputIsTerminal = false;
+  options.standardErrorIsTerminal = true;  // where Wine shows its console then
+  const TerminalRun run = RunInTerminal(options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, "") << "only a fatal-error report goes to standard output";
+  EXPECT_EQ(run.screen->FindRow("Toggling Page Bell OFF in the file node1/node.dat"), 18)
+      << run.screen->Text(18);
+  EXPECT_EQ(dir.Read("node1/node.dat").substr(115, 2), std::string("\0\0", 2));
+}
+
+TEST(WindowsConsole, AFatalErrorWaitsForOneKeyAndEndsWithTheErrorAsTheStatus) {
+  TempDir dir;
+  RunOptions options = NodebellOptions(dir, {"missing.cfg"});
+  // Wine's console keeps the terminal raw from its start, and the program
+  // discards whatever comes before it waits: the key is sent until it ends.
+  options.keys = "x";
+  options.keyDelay = std::chrono::milliseconds(300);
+  options.keyRepeat = std::chrono::milliseconds(300);
+  const TerminalRun run = RunInTerminal(options);
+  ASSERT_FALSE(run.timedOut) << "the key did not end the wait";
+  EXPECT_EQ(run.exitStatus, 53);
+  EXPECT_EQ(run.standardError, "");
+  const int report = run.screen->FindRow("File not found in module NODEBELL at address");
+  ASSERT_NE(report, 0) << run.screen->Text(18);
+  EXPECT_NE(ReportLineOn(*run.screen, report, "File not found"), "");
+  EXPECT_EQ(run.screen->FindRow("Hit any key to return to system"), report + 2);
+  EXPECT_EQ(run.screen->Text(report + 2).find('x'), std::string::npos) << "the key was echoed";
+}
+
+}  // namespace
+}  // namespace nodebell::e2e
