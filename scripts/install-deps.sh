@@ -1,19 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Nodebell need, where
 # they are missing. Pass "build" for what the program alone needs, "package"
-<<<<<<< HEAD
 # for the release files (scripts/package.sh), "pictures" for the optional
-# tools of scripts/screenshots.sh, which no test needs. The tests (the
-# default) need what the release files need too: the install tests make
-# them, lint the package (lintian) and the manual page (mandoc, groff),
-# verify the units (systemd-analyze) and try the maintainer scripts in a
-# mount namespace (unshare).
-=======
-# for the Debian package (scripts/package.sh), "pictures" for the optional
 # tools of scripts/screenshots.sh, which no test needs, "windows" for the
 # cross compiler of scripts/build-windows.sh and "windows-test" for that and
-# what running the Windows tests under Wine needs.
->>>>>>> dffb654 (Add the Windows host layer: console by sequences or by cells, the key of the fatal-error report, files with DOS sharing, the clock, the command tail; build it with mingw-w64 (scripts/build-windows.sh))
+# what running the Windows tests under Wine needs. The tests (the default)
+# need what the release files need too: the install tests make them, lint
+# the package (lintian) and the manual page (mandoc, groff), verify the
+# units (systemd-analyze) and try the maintainer scripts in a mount
+# namespace (unshare); and they run the Windows stage.
 set -euo pipefail
 
 packages=(cmake ninja-build g++)
@@ -22,14 +17,14 @@ if [ "${1:-test}" = test ]; then
              libbenchmark-dev groff-base man-db mandoc dpkg-dev binutils lintian systemd
              util-linux time)
 fi
-[ "${1:-}" = package ] && packages+=(dpkg-dev binutils)
-[ "${1:-}" = pictures ] && packages+=(tmux ansilove faketime)
 # The -posix compilers: the thread model std::thread needs. Wine from
 # Debian's archive: wine64 runs the programs, wine holds the loader scripts.
 windows=(g++-mingw-w64-x86-64-posix)
+[ "${1:-}" = package ] && packages+=(dpkg-dev binutils "${windows[@]}" zip)
+[ "${1:-}" = pictures ] && packages+=(tmux ansilove faketime)
 [ "${1:-}" = windows ] && packages+=("${windows[@]}")
 if [ "${1:-test}" = test ] || [ "${1:-}" = windows-test ]; then
-  packages+=("${windows[@]}" wine wine64 googletest)
+  packages+=("${windows[@]}" wine wine64 googletest zip)
 fi
 
 missing=()

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the tests need, configures, builds and runs every test: the
-# normal build, then the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of every fuzz target. The last
-# line counts the tests of every stage that ran.
+# normal build, the Windows build under Wine, then the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every
+# fuzz target. The last line counts the tests of every stage that ran.
 #
 # Each stage configures its build tree with every option that decides what it
 # builds, so that an earlier configuration of the same tree (scripts/demo.sh
 # turns the tests off in build/) changes nothing, and a stage that runs no
-# test fails. To add a stage: configure, build, then ctest_stage.
+# test fails. To add a stage: configure, build, then ctest_stage (or, for a
+# stage that is a command of its own, count_summary on its output).
 set -euo pipefail
 
 jobs=$(nproc)
@@ -39,13 +40,22 @@ configure() {
 ctest_stage() {
   local name=$1 dir=$2
   shift 2
-  local out status=0 summary total fails
+  local out status=0
   out=$(mktemp)
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" 2>&1 |
     tee "$out" || status=$?
-  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+$' "$out" |
-            tail -n 1 || true)
+  count_summary "$name" "$out" || status=1
   rm -f "$out"
+  return "$status"
+}
+
+# count_summary NAME FILE: adds the last summary line of ctest's form in FILE
+# ("N% tests passed, F tests failed out of T") to the closing count. Fails
+# when there is none, or it counts no test.
+count_summary() {
+  local name=$1 file=$2 summary total fails
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+$' "$file" |
+            tail -n 1 || true)
   total=${summary##* }
   if [ -z "$summary" ] || [ "$total" -eq 0 ]; then
     echo "== $name: no test ran"
@@ -54,6 +64,17 @@ ctest_stage() {
   fails=$(awk '{ print $4 }' <<<"$summary")
   passed=$((passed + total - fails))
   failed=$((failed + fails))
+}
+
+# windows_stage: builds for Windows and runs the Windows tests under Wine
+# (scripts/test-windows.sh, which drives Wine from the tests of build/); its
+# last line joins the count.
+windows_stage() {
+  local out status=0
+  out=$(mktemp)
+  scripts/test-windows.sh 2>&1 | tee "$out" || status=$?
+  count_summary "Windows under Wine" "$out" || status=1
+  rm -f "$out"
   return "$status"
 }
 
@@ -74,6 +95,9 @@ main() {
   configure build "${normal_options[@]}"
   cmake --build build -j "$jobs"
   ctest_stage "Build and test" build
+
+  echo "== Build for Windows and test under Wine"
+  windows_stage
 
   echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
   # Any report stops the test that raised it. verify_asan_link_order=0 lets

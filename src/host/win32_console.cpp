@@ -118,13 +118,15 @@ void DrawCellFrame(void* console, const CellFrame& frame, bool clearWindow) {
                                           within(top + frame.cursorRow - 1, info.dwSize.Y - 1)});
 }
 
-void WaitForConsoleKey(void* input, unsigned long pauseMilliseconds) {
+bool BeginConsoleKeyWait(void* input) {
   DWORD saved = 0;
-  if (!GetConsoleMode(input, &saved)) return;
+  if (!GetConsoleMode(input, &saved)) return false;
   NoteConsoleMode(input, saved);
-  SetConsoleMode(input, saved & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
-                                                    ENABLE_ECHO_INPUT));
-  Sleep(pauseMilliseconds);
+  return SetConsoleMode(input, saved & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT |
+                                                           ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+}
+
+void WaitForConsoleKey(void* input) {
   FlushConsoleInputBuffer(input);
   for (;;) {
     INPUT_RECORD record{};

@@ -179,24 +179,25 @@ class ConsoleInput {
 
 constexpr DWORD kKeyModes = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
 
-TEST(Win32ConsoleKey, TypeAheadAndLoneModifiersDoNotEndTheWaitAndCtrlCDoes) {
+TEST(Win32ConsoleKey, KeysTypedBeforeTheWaitAndLoneModifiersDoNotEndItAndCtrlCDoes) {
   ConsoleInput input;
   REQUIRE_CONSOLE(input);
   SetConsoleMode(input.handle(), input.mode() | kKeyModes);
-  input.Type({Key('X', L'x', true), Key('X', L'x', false)});  // typed before the wait
+  ASSERT_TRUE(BeginConsoleKeyWait(input.handle()));
+  DWORD modeDuringWait = 0;
+  GetConsoleMode(input.handle(), &modeDuringWait);
+  input.Type({Key('X', L'x', true), Key('X', L'x', false)});  // typed during the pause
 
   std::atomic<bool> waited{false};
-  DWORD modeDuringWait = 0;
   std::thread typist([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the wait's pause is 50
-    GetConsoleMode(input.handle(), &modeDuringWait);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     input.Type({Key(VK_SHIFT, 0, true), Key(VK_SHIFT, 0, false), Key('Q', 0, false)});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(waited) << "a lone Shift or a key going up ended the wait";
     input.Type({Key(VK_CONTROL, 0, true, LEFT_CTRL_PRESSED),
                 Key('C', L'\x03', true, LEFT_CTRL_PRESSED), Key('Z', L'z', true)});
   });
-  WaitForConsoleKey(input.handle(), 50);
+  WaitForConsoleKey(input.handle());
   waited = true;
   typist.join();
 

@@ -31,14 +31,19 @@ OVERLAPPED At(std::uint64_t offset) {
 // never move each other's place.
 class Win32File : public HostFile {
  public:
-  explicit Win32File(HANDLE handle) : handle_(handle) {}
+  // `size` is the file's size as it was opened.
+  Win32File(HANDLE handle, std::uint64_t size) : handle_(handle), size_(size) {}
   ~Win32File() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
 
+  // A read that gives fewer bytes than asked and reaches the size the file
+  // had when it was opened has met the end: the read after it would give
+  // nothing, and is saved. A file that has grown since reads on.
   IoResult Read(std::span<std::uint8_t> buffer) override {
-    const IoResult got = ReadOnce(position_, buffer);
+    IoResult got = ReadOnce(position_, buffer);
     position_ += got.count;
+    got.reachedEnd = got.count != 0 && got.count < buffer.size() && position_ >= size_;
     return got;
   }
 
@@ -86,8 +91,66 @@ class Win32File : public HostFile {
   }
 
   HANDLE handle_;
-  std::uint64_t position_ = 0;
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;  // of the sequential reads
 };
+
+// The directory a name lies in, as a name of its own: "." for a bare name,
+// the drive's current directory for "C:name", the root kept as "\".
+std::wstring ParentOf(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  const bool drive = path.size() >= 2 && path[1] == L':';
+  if (separator == std::wstring::npos) return drive ? path.substr(0, 2) : L".";
+  if (separator == 0 || (drive && separator == 2)) return path.substr(0, separator + 1);
+  return path.substr(0, separator);
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The name with every component that exists spelt as it is on disk, the
+// separators as given. A drive ("C:"), the server and share of a network
+// name, ".", ".." and a component with a wildcard stay as they are; so does
+// everything from the first component that does not exist.
+std::wstring OnDiskSpelling(const std::wstring& name) {
+  std::wstring spelt;
+  std::size_t at = 0;
+  int keep = 0;  // leading components kept as they are
+  if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) {
+    spelt = name.substr(0, 2);
+    at = 2;
+    keep = 2;
+  } else if (name.size() >= 2 && name[1] == L':') {
+    spelt = name.substr(0, 2);
+    at = 2;
+  }
+  bool found = true;
+  while (at < name.size()) {
+    if (IsSeparator(name[at])) {
+      spelt.push_back(name[at++]);
+      continue;
+    }
+    std::size_t end = at;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    const std::wstring component = name.substr(at, end - at);
+    std::wstring shown = component;
+    if (keep > 0) {
+      --keep;
+    } else if (found && component != L"." && component != L".." &&
+               component.find_first_of(L"*?") == std::wstring::npos) {
+      WIN32_FIND_DATAW entry{};
+      HANDLE search = FindFirstFileW((spelt + component).c_str(), &entry);
+      if (search == INVALID_HANDLE_VALUE) {
+        found = false;
+      } else {
+        shown = entry.cFileName;
+        FindClose(search);
+      }
+    }
+    spelt += shown;
+    at = end;
+  }
+  return spelt;
+}
 
 }  // namespace
 
@@ -137,8 +200,29 @@ OpenResult Win32FileSystem::Open(std::string_view name, FileAccess access) {
     result.error = FileError::kAccessDenied;
     return result;
   }
-  result.file = std::make_unique<Win32File>(handle);
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle, &size)) size.QuadPart = 0;
+  result.file = std::make_unique<Win32File>(handle, static_cast<std::uint64_t>(size.QuadPart));
   return result;
+}
+
+// From the attributes alone, so that nothing is opened: a sharing conflict
+// with the BBS cannot be foreseen this way.
+PathProbe Win32FileSystem::Probe(std::string_view name) {
+  PathProbe probe;
+  const std::wstring path = WideFromText(name, TextCodePage());
+  probe.hostPath = TextFromWide(OnDiskSpelling(path), TextCodePage());
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    probe.readWrite = FileErrorOf(GetLastError());
+  } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+    probe.readWrite = FileError::kAccessDenied;
+  }
+  const DWORD parent = GetFileAttributesW(ParentOf(path).c_str());
+  if (parent == INVALID_FILE_ATTRIBUTES || !(parent & FILE_ATTRIBUTE_DIRECTORY)) {
+    probe.create = FileError::kPathNotFound;
+  }
+  return probe;
 }
 
 FileError Win32FileSystem::Create(std::string_view name) {

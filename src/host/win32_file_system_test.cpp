@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "channel.h"
 #include "fakes/error_number_of.h"
@@ -287,6 +288,65 @@ TEST_F(Win32FileSystemTest, AccessNotAskedForIsRefused) {
   ASSERT_EQ(writing.error, FileError::kNone);
   std::uint8_t buffer[3];
   EXPECT_EQ(writing.file->ReadAt(0, buffer).error, FileError::kAccessDenied);
+}
+
+TEST_F(Win32FileSystemTest, ShortReadUpToTheSizeAtOpenReachesTheEnd) {
+  const auto ends = [&](const std::string& contents, std::size_t bufferSize) {
+    Write("t.txt", contents);
+    OpenResult opened = files_.Open(Name("t.txt"), FileAccess::kRead);
+    EXPECT_EQ(opened.error, FileError::kNone);
+    std::vector<std::uint8_t> buffer(bufferSize);
+    std::string reads;
+    for (;;) {
+      const IoResult got = opened.file->Read(buffer);
+      EXPECT_EQ(got.error, FileError::kNone);
+      reads += std::to_string(got.count) + (got.reachedEnd ? "e " : " ");
+      if (got.count == 0) return reads;
+    }
+  };
+  EXPECT_EQ(ends("abcdefghij", 4), "4 4 2e 0 ");
+  EXPECT_EQ(ends("abcdefgh", 4), "4 4 0 ");
+  EXPECT_EQ(ends("", 4), "0 ");
+}
+
+// ---- Probing without touching ------------------------------------------------
+
+// What Probe foresees is what the open for reading and writing, and for a
+// missing file the creation, then meet; the probe itself changes nothing.
+TEST_F(Win32FileSystemTest, ProbeForeseesTheOpenAndTheCreate) {
+  fs::create_directories(Path("node1/adir"));
+  Write("node1/node.dat", std::string(256, '\0'));
+  Write("plain.txt", "x");
+  for (const std::string name : {"node1\\node.dat", "NODE1/NODE.DAT", "node1\\missing.dat",
+                                 "gone\\node.dat", "node1\\adir", "plain.txt\\node.dat"}) {
+    const PathProbe probe = files_.Probe(Name(name));
+    const OpenResult opened = files_.Open(Name(name), FileAccess::kReadWrite);
+    EXPECT_EQ(probe.readWrite, opened.error) << name;
+    if (opened.error == FileError::kFileNotFound || opened.error == FileError::kPathNotFound) {
+      EXPECT_EQ(probe.create, files_.Create(Name(name))) << name;
+    }
+  }
+}
+
+TEST_F(Win32FileSystemTest, ProbeSpellsTheNameAsOnDiskAsFarAsItExists) {
+  fs::create_directories(Path("Node1"));
+  Write("Node1/node.dat", "x");
+  EXPECT_EQ(files_.Probe(Name("NODE1\\NODE.DAT")).hostPath, Name("Node1\\node.dat"));
+  EXPECT_EQ(files_.Probe(Name("node1/Missing/NODE.DAT")).hostPath, Name("Node1/Missing/NODE.DAT"));
+  EXPECT_EQ(files_.Probe(Name("NODE1\\.\\..\\NODE1\\*.DAT")).hostPath,
+            Name("Node1\\.\\..\\Node1\\*.DAT"));
+}
+
+TEST_F(Win32FileSystemTest, ProbeTakesAReadOnlyFileAsRefusedAndCreatesNothing) {
+  fs::create_directories(Path("node1"));
+  Write("node1/locked.dat", "x");
+  ASSERT_TRUE(SetFileAttributesW(Path("node1/locked.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(files_.Probe(Name("node1\\locked.dat")).readWrite, FileError::kAccessDenied);
+  const PathProbe missing = files_.Probe(Name("node1\\node.dat"));
+  EXPECT_EQ(missing.readWrite, FileError::kFileNotFound);
+  EXPECT_EQ(missing.create, FileError::kNone);
+  EXPECT_FALSE(fs::exists(Path("node1/node.dat")));
+  SetFileAttributesW(Path("node1/locked.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

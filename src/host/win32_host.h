@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host.h"
 
@@ -35,18 +36,24 @@ class Win32Clock : public Clock {
 class Win32Process : public Process {
  public:
   Win32Process();
+  // Puts back the input mode of a key wait that was begun and never ended.
+  ~Win32Process() override;
   std::string ArgumentText() const override { return argumentText_; }
+  std::vector<std::string> Arguments() const override { return arguments_; }
   OsVersion Version() const override;
   bool StandardInputIsConsole() const override;
   bool StandardOutputIsConsole() const override;
   bool ExtendedBreak() const override { return extendedBreak_; }
   void SetExtendedBreak(bool on) override { extendedBreak_ = on; }
   void WriteStandardOutput(std::string_view bytes) override;
-  void Pause() override;
+  void WriteStandardError(std::string_view bytes) override;
+  void BeginKeyWait() override;
   void WaitForKey() override;
 
  private:
   std::string argumentText_;
+  std::vector<std::string> arguments_;
+  bool keyWaitBegun_ = false;
   // No Win32 counterpart: kept as a flag of its own so that saving,
   // switching off and restoring happen on every path.
   bool extendedBreak_ = true;
@@ -83,6 +90,9 @@ class Win32FileSystem : public FileSystem {
  public:
   OpenResult Open(std::string_view name, FileAccess access) override;
   FileError Create(std::string_view name) override;
+  // The host path is the name with each component that exists spelt as on
+  // disk (Windows finds NODE1.CFG as node1.cfg by itself).
+  PathProbe Probe(std::string_view name) override;
 };
 
 // ---- The pieces, for the tests -------------------------------------------
@@ -95,6 +105,9 @@ FileError FileErrorOf(unsigned long error);
 // ends at the closing quote when it starts with one, else at the first
 // blank or tab, as the C runtime takes it.
 std::wstring_view CommandTail(std::wstring_view commandLine);
+// The arguments after the program name as Windows splits a command line
+// (CommandLineToArgvW: quotes group, backslashes escape quotes).
+std::vector<std::wstring> CommandArguments(std::wstring_view commandLine);
 
 // The code page of the command-line text and of names: the console's input
 // code page, or the system's OEM code page when there is no console.
@@ -119,11 +132,14 @@ void RestoreConsoleModes();
 // processed output).
 void DrawCellFrame(void* console, const CellFrame& frame, bool clearWindow);
 
-// The key of the fatal-error report on a console input handle: processed
-// input, line input and echo off (so Ctrl-C is a key and nothing typed
-// shows), a pause of `pauseMilliseconds`, every key typed so far discarded,
-// then one key press read (a key going down; Shift, Ctrl, Alt and the lock
-// keys alone do not count), and the saved mode put back.
-void WaitForConsoleKey(void* input, unsigned long pauseMilliseconds);
+// The key of the fatal-error report on a console input handle, in the two
+// steps of Process. BeginConsoleKeyWait notes the input mode and turns
+// processed input, line input and echo off, so that Ctrl-C is a key and
+// nothing typed shows; false when the handle is no console.
+// WaitForConsoleKey discards every key typed so far, reads one key press (a
+// key going down; Shift, Ctrl, Alt and the lock keys alone do not count) and
+// puts the noted mode back.
+bool BeginConsoleKeyWait(void* input);
+void WaitForConsoleKey(void* input);
 
 }  // namespace nodebell

@@ -1,4 +1,7 @@
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>  // after windows.h, which it needs
+// clang-format on
 
 #include <algorithm>
 #include <climits>
@@ -10,6 +13,17 @@ namespace {
 
 // The pause before the key of the fatal-error report is waited for.
 constexpr DWORD kKeyPauseMilliseconds = 100;
+
+// A failed write (a reader that went away) neither stops the run nor changes
+// its outcome: there is nowhere to report it.
+void WriteAllTo(HANDLE output, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+    if (!WriteFile(output, bytes.data(), chunk, &written, nullptr) || written == 0) return;
+    bytes.remove_prefix(written);
+  }
+}
 
 bool IsConsole(DWORD standardHandle) {
   DWORD mode = 0;
@@ -44,6 +58,19 @@ std::wstring_view CommandTail(std::wstring_view commandLine) {
   return commandLine.substr(end);
 }
 
+std::vector<std::wstring> CommandArguments(std::wstring_view commandLine) {
+  // The split needs the program name in front, as a whole command line has
+  // it, and a terminated string.
+  const std::wstring whole = L"nodebell " + std::wstring(CommandTail(commandLine));
+  int count = 0;
+  LPWSTR* split = CommandLineToArgvW(whole.c_str(), &count);
+  std::vector<std::wstring> arguments;
+  if (split == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.emplace_back(split[i]);
+  LocalFree(split);
+  return arguments;
+}
+
 unsigned TextCodePage() {
   const UINT console = GetConsoleCP();
   return console != 0 ? console : GetOEMCP();
@@ -71,7 +98,11 @@ std::wstring WideFromText(std::string_view text, unsigned codePage) {
 }
 
 Win32Process::Win32Process()
-    : argumentText_(TextFromWide(CommandTail(GetCommandLineW()), TextCodePage())) {}
+    : argumentText_(TextFromWide(CommandTail(GetCommandLineW()), TextCodePage())) {
+  for (const std::wstring& argument : CommandArguments(GetCommandLineW())) {
+    arguments_.push_back(TextFromWide(argument, TextCodePage()));
+  }
+}
 
 // The version Windows really is (RtlGetVersion: GetVersionEx reports 6.2 to
 // a program without a manifest that names newer versions).
@@ -97,24 +128,29 @@ OsVersion Win32Process::Version() const {
 bool Win32Process::StandardInputIsConsole() const { return IsConsole(STD_INPUT_HANDLE); }
 bool Win32Process::StandardOutputIsConsole() const { return IsConsole(STD_OUTPUT_HANDLE); }
 
-// A failed write (a reader that went away) neither stops the run nor changes
-// its outcome: there is nowhere to report it.
 void Win32Process::WriteStandardOutput(std::string_view bytes) {
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
-    if (!WriteFile(output, bytes.data(), chunk, &written, nullptr) || written == 0) return;
-    bytes.remove_prefix(written);
-  }
+  WriteAllTo(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
 
-// The pause is taken inside WaitForKey, once the console's input mode is set,
-// so that a key typed during the pause is neither echoed nor taken as Ctrl-C.
-void Win32Process::Pause() {}
+void Win32Process::WriteStandardError(std::string_view bytes) {
+  WriteAllTo(GetStdHandle(STD_ERROR_HANDLE), bytes);
+}
 
+Win32Process::~Win32Process() {
+  if (keyWaitBegun_) RestoreConsoleMode(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+void Win32Process::BeginKeyWait() {
+  if (!keyWaitBegun_) keyWaitBegun_ = BeginConsoleKeyWait(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+// The pause comes first, then whatever was typed up to its end is discarded,
+// so that only a key pressed after the prompt was seen ends the wait.
 void Win32Process::WaitForKey() {
-  WaitForConsoleKey(GetStdHandle(STD_INPUT_HANDLE), kKeyPauseMilliseconds);
+  Sleep(kKeyPauseMilliseconds);
+  if (!keyWaitBegun_) return;
+  WaitForConsoleKey(GetStdHandle(STD_INPUT_HANDLE));
+  keyWaitBegun_ = false;
 }
 
 }  // namespace nodebell

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "host/win32_host.h"
 #include "run/command_line.h"
@@ -37,6 +38,19 @@ TEST(Win32CommandTail, ReachesTheWordsAsACommandTailDoes) {
             "NODE1.CFG ON");
   EXPECT_EQ(CommandText(TextFromWide(CommandTail(L"nodebell"), TextCodePage())), "");
   EXPECT_EQ(CommandText(TextFromWide(CommandTail(L"nodebell\tx"), TextCodePage())), "\tX");
+}
+
+TEST(Win32CommandArguments, AreSplitAsWindowsSplitsThem) {
+  const struct {
+    const wchar_t* commandLine;
+    std::vector<std::wstring> arguments;
+  } cases[] = {
+      {L"nodebell --check node1.cfg On", {L"--check", L"node1.cfg", L"On"}},
+      {L"\"C:\\BBS\\nodebell.exe\" --help", {L"--help"}},
+      {L"nodebell \"my node.cfg\"\tx", {L"my node.cfg", L"x"}},
+      {L"nodebell", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CommandArguments(c.commandLine), c.arguments);
 }
 
 TEST(Win32Text, EveryByteOfTheCodePageComesBackAsItself) {

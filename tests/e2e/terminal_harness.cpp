@@ -420,7 +420,8 @@ TerminalRun RunInTerminal(const RunOptions& options) {
       send(options.keysAtPrompt, ended, run.keysAtPromptSent, run.runningWhenKeysAtPromptSent);
     }
     if (keyWaitSeen == Clock::time_point{} && run.sawKeyWait && !ended &&
-        ReadsStandardInput(pid).value_or(Clock::now() - rawModeSeen >= kAssumedPause)) {
+        (options.keyRepeat.count() > 0 ||
+         ReadsStandardInput(pid).value_or(Clock::now() - rawModeSeen >= kAssumedPause))) {
       keyWaitSeen = Clock::now();
     }
     if (keyWaitSeen != Clock::time_point{} && !run.keysSent && !options.keys.empty() &&

@@ -108,9 +108,11 @@ struct RunOptions {
   // return to system" has reached the terminal, during the pause before the
   // program reads the key.
   std::string keysAtPrompt;
-  // RunInTerminal: when set, the keys are sent again at this interval until
-  // the program ends, for a program whose terminal is raw from its start
-  // (Wine's console) and that discards what was typed before it waits.
+  // RunInTerminal: when set, the keys are sent keyDelay after raw mode was
+  // first seen, without waiting to see the program read, and again at this
+  // interval until the program ends: for a program whose terminal is raw
+  // from its start and that reads it through another process (a Windows
+  // program under Wine's console), which discards what came before its wait.
   std::chrono::milliseconds keyRepeat{0};
   // RunInTerminal: bytes typed at once, as the program starts (keys typed
   // ahead); the terminal's own echo shows them while it is in its start mode.

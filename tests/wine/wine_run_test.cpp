@@ -195,6 +195,31 @@ TEST(WindowsNoConsole, AFatalErrorReportComesBeforeThePlainScreenAndIsTheStatus)
   EXPECT_NE(run.standardOutput.find("Reading configuration from missing.cfg"), std::string::npos);
 }
 
+// The front door reads the arguments as Windows splits the command line.
+TEST(WindowsNoConsole, TheOptionsTakeTheFrontDoor) {
+  TempDir dir;
+  CopyExamples(dir);
+  const std::string nodeBefore = dir.Read("node1/node.dat");
+  const PlainRun version = RunWithoutTerminal(NodebellOptions(dir, {"--version"}));
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.standardOutput.substr(0, version.standardOutput.find('\n')), "nodebell 2.00");
+
+  const PlainRun check = RunWithoutTerminal(NodebellOptions(dir, {"--check", "node1.cfg"}));
+  EXPECT_EQ(check.exitStatus, 0);
+  EXPECT_EQ(check.standardError, "");
+  EXPECT_NE(check.standardOutput.find("config file: node1.cfg\n"), std::string::npos)
+      << "the name as on disk:\n"
+      << check.standardOutput;
+  EXPECT_NE(check.standardOutput.find("\nresult: bell on\n"), std::string::npos)
+      << check.standardOutput;
+  EXPECT_EQ(dir.Read("node1/node.dat"), nodeBefore) << "the dry run changed the node file";
+
+  const PlainRun unknown = RunWithoutTerminal(NodebellOptions(dir, {"--bogus"}));
+  EXPECT_EQ(unknown.exitStatus, 2);
+  EXPECT_EQ(unknown.standardOutput, "");
+  EXPECT_NE(unknown.standardError.find("unknown option"), std::string::npos);
+}
+
 TEST(WindowsConsole, ListModeDrawsTheScreenInTheTerminal) {
   TempDir dir;
   CopyExamples(dir);
