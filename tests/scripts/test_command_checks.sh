@@ -6,6 +6,9 @@
 # empty      a stage whose build tree has no test fails, and counts nothing
 # counts     a stage adds its passed and failed tests to the closing count,
 #            and fails when a test fails
+# summary    a stage that is a command of its own (the Windows stage) joins
+#            the count by its summary line, and fails without one or with
+#            one that counts no test
 # generator  a build tree made with another generator is configured afresh
 # demo       the build stage builds the tests again in a tree that
 #            scripts/demo.sh configured without them
@@ -61,6 +64,21 @@ case $check in
       fail "a stage with a failing test passed"
     fi
     [ "$(closing_count)" = "all test runs: 4 passed, 1 failed" ] || fail "$(closing_count)"
+    ;;
+  summary)
+    printf 'Windows unit tests: 7\n100%% tests passed, 0 tests failed out of 7\n' >"$scratch/green"
+    printf '90%% tests passed, 1 tests failed out of 10\n' >"$scratch/red"
+    printf 'nothing was built\n' >"$scratch/none"
+    printf '100%% tests passed, 0 tests failed out of 0\n' >"$scratch/zero"
+    count_summary Green "$scratch/green" >"$scratch/log" || fail "a summary was not taken"
+    count_summary Red "$scratch/red" >>"$scratch/log" || fail "a summary was not taken"
+    for empty in none zero; do
+      if count_summary Empty "$scratch/$empty" >>"$scratch/log"; then
+        fail "a stage output without tests ($empty) passed"
+      fi
+    done
+    grep -qx '== Empty: no test ran' "$scratch/log" || fail "no word of the missing tests"
+    [ "$(closing_count)" = "all test runs: 16 passed, 1 failed" ] || fail "$(closing_count)"
     ;;
   generator)
     fixture "$scratch/source" true
