@@ -5,6 +5,9 @@
 #   nodebell-2.00-linux-<cpu>.tar.gz   the statically linked program with its
 #                                      manual page, units, README, LICENSE,
 #                                      changes and example node
+#   nodebell-2.00-win64.zip            nodebell.exe for 64-bit Windows with the
+#                                      README, LICENSE, changes and example
+#                                      node, every text file with CR LF
 #   SHA256SUMS                         the checksums of all of them
 #
 #   scripts/package.sh [--out DIR] [--no-install-deps]
@@ -24,6 +27,9 @@
 #                   -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
 #   DIR/static  the archive's program, linked statically as by default
 #               (-DNODEBELL_STATIC=ON), for start-up speed.
+#   DIR/win64   the Windows program, cross-built with mingw-w64
+#               (-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake), one
+#               static file that needs no DLL beyond Windows' own.
 #
 # A new release file is one more function below and one more name in
 # "artifacts"; SHA256SUMS covers every name listed there.
@@ -63,6 +69,9 @@ build() {
     -DNODEBELL_BUILD_TESTS=OFF -DNODEBELL_BUILD_BENCH=OFF "$@" >"$tree.configure.log" 2>&1 ||
     { cat "$tree.configure.log"; exit 1; }
   cmake --build "$tree"
+  # The Windows build makes no Debian control file to read the version from;
+  # it is the same source as the others.
+  [ -f "$tree/deb/control" ] || return 0
   local built
   built=$(sed -n 's/^Version: //p' "$tree/deb/control")
   [ "$built" = "$version" ] ||
@@ -134,9 +143,32 @@ make_linux_archive() {
   artifacts+=("$name.tar.gz")
 }
 
+make_win64_zip() {
+  local name=nodebell-$version-win64 top file
+  # Debian's build flags (exported for the package's build) are for the
+  # native linker, not mingw-w64's.
+  local -x CFLAGS="" CXXFLAGS="" CPPFLAGS="" LDFLAGS=""
+  build win64 -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake"
+  top=$out/zip/$name
+  rm -rf "$out/zip" && mkdir -p "$top"
+  x86_64-w64-mingw32-strip -o "$top/nodebell.exe" "$out/win64/nodebell.exe"
+  # CR LF in every text file, as Windows' own editors and the program
+  # itself (the example node) want them.
+  for file in README.md LICENSE CHANGELOG.md; do
+    sed 's/\r\{0,1\}$/\r/' "$file" >"$top/$file"
+  done
+  cp -r docs examples "$top/"
+  find "$top/docs" -name '*.md' -exec sed -i 's/\r\{0,1\}$/\r/' {} +
+  find "$top" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
+  rm -f "$out/$name.zip"
+  (cd "$out/zip" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -9 -q "$out/$name.zip" -@)
+  artifacts+=("$name.zip")
+}
+
 artifacts=()
 make_deb
 make_linux_archive
+make_win64_zip
 (cd "$out" && sha256sum "${artifacts[@]}" >SHA256SUMS)
 
 echo "Made in $out:"

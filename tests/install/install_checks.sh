@@ -315,6 +315,8 @@ package)
   need dpkg-shlibdeps
   need dpkg-buildflags
   need sha256sum
+  need x86_64-w64-mingw32-g++-posix
+  need zip
   rm -rf "$out"
   "$source/scripts/package.sh" --out "$out" --no-install-deps >"$out.log" 2>&1 ||
     fail "scripts/package.sh failed: $(tail -n 30 "$out.log")"
@@ -325,7 +327,8 @@ package)
   present=$(cd "$out" && ls -- *.deb *.tar.gz *.zip 2>/dev/null | LC_ALL=C sort)
   [ "$listed" = "$present" ] || fail "SHA256SUMS lists $listed, the release files are $present"
   (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "a checksum of SHA256SUMS does not hold"
-  echo "made $(basename "$deb"), $(basename "$archive") and SHA256SUMS over both"
+  zip=$(artifact "$out" 'nodebell-2.00-win64.zip') || exit 1
+  echo "made $(basename "$deb"), $(basename "$archive"), $(basename "$zip") and SHA256SUMS over all"
   ;;
 
 lintian)
@@ -507,6 +510,43 @@ archive)
   check_links "$top" >/dev/null || exit 1
   check_example_run "$top/nodebell" "$top/examples" "$work/example"
   echo "$(basename "$archive"): $(grep -vc '/$' "$work/contents") files in $name/; the example in list mode: bell on"
+  ;;
+
+win64)
+  out=$2 work=$3 source=$4
+  need unzip
+  need x86_64-w64-mingw32-objdump
+  archive=$(artifact "$out" 'nodebell-2.00-win64.zip') || exit 1
+  name=$(basename "$archive" .zip)
+  rm -rf "$work" && mkdir -p "$work" || fail "no $work"
+  unzip -Z1 "$archive" >"$work/contents" || fail "unzip cannot list $archive"
+  tops=$(cut -d/ -f1 "$work/contents" | sort -u)
+  [ "$tops" = "$name" ] || fail "the archive's top entries are: $tops"
+  for file in nodebell.exe README.md LICENSE CHANGELOG.md \
+      examples/node1.cfg examples/ringlist.txt examples/node1/tribbs.sys examples/node1/node.dat; do
+    grep -qx "$name/$file" "$work/contents" || fail "$file is not in the archive"
+  done
+  unzip -q "$archive" -d "$work" || fail "unzip cannot unpack $archive"
+  top=$work/$name
+  # A 64-bit console program that needs no DLL beyond Windows' own.
+  x86_64-w64-mingw32-objdump -f "$top/nodebell.exe" | grep -q 'file format pei-x86-64' ||
+    fail "nodebell.exe is no 64-bit Windows program"
+  dlls=$(x86_64-w64-mingw32-objdump -p "$top/nodebell.exe" | sed -n 's/^\tDLL Name: //p' |
+         tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+  [ "$dlls" = "KERNEL32.DLL MSVCRT.DLL SHELL32.DLL " ] || fail "nodebell.exe needs the DLLs $dlls"
+  # Every text file with CR LF line ends, and nothing else changed in them;
+  # the node file byte for byte.
+  for file in README.md LICENSE CHANGELOG.md examples/node1.cfg examples/ringlist.txt \
+      examples/node1/tribbs.sys; do
+    [ "$(grep -c $'\r$' "$top/$file" || true)" -eq "$(wc -l <"$top/$file")" ] ||
+      fail "$file has lines without CR LF"
+    [ "$(tr -d '\r' <"$top/$file")" = "$(tr -d '\r' <"$source/$file")" ] ||
+      fail "$file differs from the source's"
+  done
+  cmp -s "$top/examples/node1/node.dat" "$source/examples/node1/node.dat" ||
+    fail "node.dat differs from the source's"
+  check_links "$top" >/dev/null || exit 1
+  echo "$(basename "$archive"): $(grep -vc '/$' "$work/contents") files in $name/, nodebell.exe needs $dlls"
   ;;
 
 *)
