@@ -5,22 +5,44 @@
 # ansilove.
 #
 #   scripts/screenshots.sh [path/to/nodebell]
+#   scripts/screenshots.sh --windows [path/to/nodebell.exe]
 #
 # Needs tmux, ansilove, iconv and perl (scripts/install-deps.sh pictures).
-# Without an argument it builds build/nodebell first. Writes
-# docs/images/{list-mode,switch-mode,usage}.png. Where faketime is installed
-# the clock reads Christmas Eve 2026 at 14:00, so remade pictures only differ
-# where the program's drawing does.
+# Without a path it builds build/nodebell first (with --windows,
+# build-windows/nodebell.exe by scripts/build-windows.sh). Writes
+# docs/images/{list-mode,switch-mode,usage}.png, or with --windows
+# docs/images/list-mode-windows.png: the Windows program under Wine in the
+# same pane, where Wine's console draws the program's screen. Where faketime
+# is installed the clock reads Christmas Eve 2026 at 14:00, so remade
+# pictures only differ where the program's drawing does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
+windows=no
+if [ "${1:-}" = --windows ]; then
+  windows=yes
+  shift
+fi
 if [ $# -ge 1 ]; then
   binary=$(realpath "$1")
+elif [ $windows = yes ]; then
+  scripts/build-windows.sh >/dev/null
+  binary=$root/build-windows/nodebell.exe
 else
   cmake -S . -B build -G Ninja >/dev/null
   cmake --build build --target nodebell >/dev/null
   binary=$root/build/nodebell
+fi
+# The command that runs the program: under Wine for the Windows one, with a
+# prefix of its own in the Windows build and a UTF-8 locale, in which Wine's
+# console writes the glyphs.
+runner=("$binary")
+if [ $windows = yes ]; then
+  prefix=$root/build-windows/wine-prefix
+  mkdir -p "$prefix"
+  WINEPREFIX=$prefix WINEDEBUG=-all /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  runner=(env "WINEPREFIX=$prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 /usr/lib/wine/wine64 "$binary")
 fi
 for tool in tmux ansilove iconv perl; do
   command -v "$tool" >/dev/null || { echo "screenshots.sh: $tool is missing" \
@@ -45,7 +67,7 @@ capture() {
   # The pane stays alive after the run (sleep) so that nothing disturbs the
   # screen the program left; wait-for tells this script the run is over.
   tmux -S "$sock" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s shot \
-    "cd '$dir' && ${clock[*]@Q} '$binary' $*; tmux -S '$sock' wait-for -S ran; exec sleep 600"
+    "cd '$dir' && ${clock[*]@Q} ${runner[*]@Q} $*; tmux -S '$sock' wait-for -S ran; exec sleep 600"
   timeout 20 tmux -S "$sock" wait-for ran
   local size
   size=$(tmux -S "$sock" display-message -p -t shot '#{pane_width}x#{pane_height}')
@@ -66,6 +88,7 @@ to_ansi_art() {
     $row++;
     my $out = "\e[${row};1H";
     my $pending = 1;
+    my $drawn = 0;
     for my $piece (split /(\e\[[0-9;]*m)/) {
       if ($piece =~ /^\e\[([0-9;]*)m$/) {
         my @codes = length $1 ? split(/;/, $1) : (0);
@@ -90,8 +113,12 @@ to_ansi_art() {
           $pending = 0;
         }
         $out .= $piece;
+        $drawn = 1;
       }
     }
+    # A row the terminal left empty (Wine draws no blank cells) still takes
+    # its height in the picture.
+    $out .= "\e[0;37;40m " unless $drawn;
     print $out;
   '
 }
@@ -110,6 +137,10 @@ draw() {
 }
 
 mkdir -p docs/images
-draw list-mode node1.cfg
-draw switch-mode node1.cfg On
-draw usage
+if [ $windows = yes ]; then
+  draw list-mode-windows node1.cfg
+else
+  draw list-mode node1.cfg
+  draw switch-mode node1.cfg On
+  draw usage
+fi
