@@ -60,8 +60,9 @@ class Win32Process : public Process {
 };
 
 // Decides at construction where the screen goes and in which form: escape
-// sequences where the console accepts ENABLE_VIRTUAL_TERMINAL_PROCESSING,
-// cells otherwise. Puts the console's mode back when it goes away.
+// sequences where the console accepts ENABLE_VIRTUAL_TERMINAL_PROCESSING
+// and obeys it, cells otherwise. The console's mode changes only with the
+// first frame drawn, and is put back when the terminal goes away.
 class Win32Terminal : public Terminal {
  public:
   Win32Terminal();
@@ -79,7 +80,7 @@ class Win32Terminal : public Terminal {
   ScreenForm form_ = ScreenForm::kSequences;
   void* console_ = nullptr;
   bool ownsConsole_ = false;
-  bool drawn_ = false;
+  bool modeSet_ = false;  // the mode for sequences, set with the first frame
 };
 
 // Names as Windows takes them: both separators, letter case ignored by the

@@ -18,34 +18,50 @@ void WriteConsoleAll(HANDLE console, std::wstring_view text) {
   }
 }
 
-// Whether the console really interprets virtual-terminal sequences, asked on
-// a screen buffer of its own that is never shown: a cursor-forward sequence
-// must move the cursor by its count. Some consoles accept the mode and then
-// keep every byte of a sequence as a character (Wine's), which would fill
-// the screen with the sequences' text; they get cells instead.
-bool InterpretsSequences() {
+// The console mode that takes sequences: processed output, which they need,
+// and no wrapping at the end of a line, so that the cell of row 25, column
+// 80 never scrolls the console, whichever way it treats the last column.
+DWORD SequencesMode(DWORD mode) {
+  return (mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &
+         ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT);
+}
+
+// Whether the console takes virtual-terminal sequences, asked without
+// touching what it shows: on a screen buffer of its own that is never shown,
+// the mode must be accepted and a cursor-forward sequence must move the
+// cursor by its count. Some consoles accept the mode and then keep every
+// byte of a sequence as a character (Wine's), which would fill the screen
+// with the sequences' text; they get cells instead. Where no such buffer can
+// be made, the console's own answer to the mode decides, the mode put back
+// at once.
+bool TakesSequences(HANDLE console, DWORD mode) {
   HANDLE probe = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                            CONSOLE_TEXTMODE_BUFFER, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return true;  // nothing to ask: the mode's answer stands
-  DWORD mode = 0;
-  bool interprets = false;
-  if (GetConsoleMode(probe, &mode) &&
-      SetConsoleMode(probe, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+  if (probe == INVALID_HANDLE_VALUE) {
+    const bool accepted = SetConsoleMode(console, SequencesMode(mode));
+    SetConsoleMode(console, mode);
+    return accepted;
+  }
+  DWORD probeMode = 0;
+  bool takes = false;
+  if (GetConsoleMode(probe, &probeMode) && SetConsoleMode(probe, SequencesMode(probeMode))) {
     constexpr std::wstring_view kForward = L"\x1B[3C";
     DWORD written = 0;
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    interprets = SetConsoleCursorPosition(probe, COORD{0, 0}) &&
-                 WriteConsoleW(probe, kForward.data(), static_cast<DWORD>(kForward.size()),
-                               &written, nullptr) &&
-                 GetConsoleScreenBufferInfo(probe, &info) && info.dwCursorPosition.X == 3;
+    takes = SetConsoleCursorPosition(probe, COORD{0, 0}) &&
+            WriteConsoleW(probe, kForward.data(), static_cast<DWORD>(kForward.size()), &written,
+                          nullptr) &&
+            GetConsoleScreenBufferInfo(probe, &info) && info.dwCursorPosition.X == 3;
   }
   CloseHandle(probe);
-  return interprets;
+  return takes;
 }
 
 }  // namespace
 
+// Nothing of the console is changed here: the forms that paint no screen
+// (--help, --check) write to a console as they found it.
 Win32Terminal::Win32Terminal() {
   DWORD mode = 0;
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -67,18 +83,7 @@ Win32Terminal::Win32Terminal() {
     console_ = attached;
     ownsConsole_ = true;
   }
-  // Sequences need processed output. Wrapping at the end of a line is off
-  // while the screen is drawn, so that the cell of row 25, column 80 never
-  // scrolls the console, whichever way it treats the last column.
-  NoteConsoleMode(console_, mode);
-  const DWORD sequences = (mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &
-                          ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT);
-  if (SetConsoleMode(console_, sequences) && InterpretsSequences()) {
-    form_ = ScreenForm::kSequences;
-  } else {
-    RestoreConsoleMode(console_);
-    form_ = ScreenForm::kCells;
-  }
+  form_ = TakesSequences(console_, mode) ? ScreenForm::kSequences : ScreenForm::kCells;
 }
 
 Win32Terminal::~Win32Terminal() {
@@ -87,17 +92,26 @@ Win32Terminal::~Win32Terminal() {
   if (ownsConsole_) CloseHandle(console_);
 }
 
-// The presenter's bytes are UTF-8; the console takes them as UTF-16 through
+// The mode that takes sequences is set with the first frame and noted, so
+// that it is put back at the end, or when Ctrl-C ends the process. The
+// presenter's bytes are UTF-8; the console takes them as UTF-16 through
 // WriteConsoleW, which does not depend on the console's output code page.
 void Win32Terminal::WriteScreen(std::string_view bytes) {
   if (console_ == nullptr || form_ != ScreenForm::kSequences) return;
+  if (!modeSet_) {
+    DWORD mode = 0;
+    if (GetConsoleMode(console_, &mode)) {
+      NoteConsoleMode(console_, mode);
+      SetConsoleMode(console_, SequencesMode(mode));
+    }
+    modeSet_ = true;
+  }
   WriteConsoleAll(console_, WideFromText(bytes, CP_UTF8));
 }
 
 void Win32Terminal::WriteCells(const CellFrame& frame) {
   if (console_ == nullptr || form_ != ScreenForm::kCells) return;
-  DrawCellFrame(console_, frame, !drawn_);
-  drawn_ = true;
+  DrawCellFrame(console_, frame, frame.clear);
 }
 
 }  // namespace nodebell
