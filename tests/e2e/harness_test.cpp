@@ -88,10 +88,27 @@ TEST(CompareScreen, FindsAWrongColourAndAWrongCharacter) {
   VirtualTerminal wrongColour;
   wrongColour.Feed("\x1B[0;37;40m\x1B[2J\x1B[1;1H\x1B[0;94;40mAB");
   EXPECT_NE(CompareScreen(wrongColour, expected), "");
-  EXPECT_EQ(CompareScreen(wrongColour, expected, false), "");
+  EXPECT_EQ(CompareScreen(wrongColour, expected, Colours::kIgnored), "");
   VirtualTerminal wrongCharacter;
   wrongCharacter.Feed("\x1B[0;37;40m\x1B[2J\x1B[1;1H\x1B[0;34;40mAC");
-  EXPECT_NE(CompareScreen(wrongCharacter, expected, false), "");
+  EXPECT_NE(CompareScreen(wrongCharacter, expected, Colours::kIgnored), "");
+}
+
+// Wine's console leaves light grey and black to the terminal's defaults; any
+// other colour must still be the expected one.
+TEST(CompareScreen, AsWineShowsTakesTheDefaultsForLightGreyOnBlackOnly) {
+  ExpectedScreen expected;
+  expected.Put(1, 1, "AB", kBlue);
+  VirtualTerminal wine;
+  wine.Feed("\x1B[m\x1B[2J\x1B[1;1H\x1B[34mAB\x1B[m");
+  EXPECT_NE(CompareScreen(wine, expected), "");
+  EXPECT_EQ(CompareScreen(wine, expected, Colours::kAsWineShows), "");
+  VirtualTerminal defaultForBlue;
+  defaultForBlue.Feed("\x1B[m\x1B[2J\x1B[1;1HAB");
+  EXPECT_NE(CompareScreen(defaultForBlue, expected, Colours::kAsWineShows), "");
+  VirtualTerminal greyBackground;
+  greyBackground.Feed("\x1B[m\x1B[2J\x1B[1;1H\x1B[34;47mAB");
+  EXPECT_NE(CompareScreen(greyBackground, expected, Colours::kAsWineShows), "");
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_P(RealClock, RunsWithoutTerminal) {
   shown.Feed("\x1B[0m" + lines);
   EXPECT_EQ(CheckClockLines(shown, before, after), "");
   // Plain text has no colours: the characters alone.
-  EXPECT_EQ(CompareScreen(shown, Expected(), false), "");
+  EXPECT_EQ(CompareScreen(shown, Expected(), Colours::kIgnored), "");
   if (!c.nodeAfter.empty()) {
     EXPECT_EQ(dir_.Read("node1/node.dat"), c.nodeAfter);
   }

@@ -132,7 +132,7 @@ std::string ExpectedScreen::PlainText() const {
 }
 
 std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& expected,
-                          bool colours) {
+                          Colours colours) {
   std::ostringstream differences;
   int count = 0;
   for (int row = 1; row <= kTerminalRows; ++row) {
@@ -141,9 +141,12 @@ std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& ex
       const char32_t character = expected.Character(row, column);
       const int colour = expected.Colour(row, column);
       const bool sameCharacter = character == kAnyCharacter || cell.character == character;
-      const bool sameColour = cell.background == 0 && !cell.blink && !cell.bold &&
-                              (colour == kAnyColour || cell.foreground == colour);
-      const bool same = sameCharacter && (sameColour || !colours);
+      const bool wine = colours == Colours::kAsWineShows;
+      const bool sameForeground = colour == kAnyColour || cell.foreground == colour ||
+                                  (wine && colour == kLightGrey && cell.foreground == -1);
+      const bool sameColour = (cell.background == 0 || (wine && cell.background == -1)) &&
+                              !cell.blink && !cell.bold && sameForeground;
+      const bool same = sameCharacter && (sameColour || colours == Colours::kIgnored);
       if (same) continue;
       if (++count > 8) continue;
       differences << "  row " << row << " column " << column << ": shows '" << Utf8(cell.character)

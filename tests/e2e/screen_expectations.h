@@ -68,13 +68,21 @@ class ExpectedScreen {
   std::array<int, kTerminalRows * kTerminalColumns> colours_;
 };
 
-// Empty when the terminal shows `expected` in every cell (character,
-// foreground, background black, neither blink nor bold); otherwise a list of
-// the differing cells (the first few) and the rows as shown.
-// With `colours` false only the characters are compared (plain text read
-// back).
+// How the colours of the cells are held to the expected ones.
+enum class Colours {
+  kExact,    // the expected foreground on black, neither blink nor bold
+  kIgnored,  // the characters alone (plain text read back)
+  // As kExact, but light grey may show as the terminal's default foreground
+  // and black as its default background: Wine's console leaves both to the
+  // terminal.
+  kAsWineShows,
+};
+
+// Empty when the terminal shows `expected` in every cell (its character, and
+// its colour as `colours` says); otherwise a list of the differing cells (the
+// first few) and the rows as shown.
 std::string CompareScreen(const VirtualTerminal& shown, const ExpectedScreen& expected,
-                          bool colours = true);
+                          Colours colours = Colours::kExact);
 
 // Empty when row 7 shows a time of day and row 15 a date line that the
 // clock read between `before` and `after` gives (seconds since the epoch, in

@@ -8,7 +8,7 @@
 // the program finds that out and draws its cells instead (the route of older
 // Windows consoles). Wine shows foreground 7 as its default colour and
 // leaves a black background as the terminal's default: the colour checks
-// allow for both, and nothing else.
+// allow for both (Colours::kAsWineShows), and nothing else.
 //
 // Needs NODEBELL_WINDOWS_BUILD (the build of scripts/build-windows.sh
 // --tests) and WINEPREFIX (a Wine prefix made with wineboot, whose
@@ -20,7 +20,6 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,35 +96,6 @@ ExpectedScreen ExampleListModeScreen(const TempDir& dir) {
   expected.Put(18, 2, callerName + " has been found in the ringlist.txt ", kLightCyan);
   expected.Put(19, 2, "and the bell has been turned ON", kLightCyan);
   return expected;
-}
-
-// Empty when every cell shows the expected character, and its colour as
-// Wine's console shows it: the expected foreground (light grey may show as
-// the default) on black or the default background, neither blink nor bold.
-std::string CompareWineScreen(const VirtualTerminal& shown, const ExpectedScreen& expected) {
-  std::ostringstream differences;
-  int count = 0;
-  for (int row = 1; row <= kTerminalRows; ++row) {
-    for (int column = 1; column <= kTerminalColumns; ++column) {
-      const VtCell cell = shown.At(row, column);
-      const char32_t character = expected.Character(row, column);
-      const int colour = expected.Colour(row, column);
-      const bool sameCharacter = character == kAnyCharacter || cell.character == character;
-      const bool sameForeground = colour == kAnyColour || cell.foreground == colour ||
-                                  (colour == kLightGrey && cell.foreground == -1);
-      const bool sameColour = (cell.background == 0 || cell.background == -1) && !cell.blink &&
-                              !cell.bold && sameForeground;
-      if (sameCharacter && sameColour) continue;
-      if (++count > 8) continue;
-      differences << "  row " << row << " column " << column << ": colour " << cell.foreground
-                  << " on " << cell.background << ", expected colour " << colour << "\n";
-    }
-  }
-  if (count == 0) return {};
-  std::ostringstream message;
-  message << count << " cells differ:\n" << differences.str() << "The screen shows:\n";
-  for (int row = 1; row <= kTerminalRows; ++row) message << row << "|" << shown.Text(row) << "|\n";
-  return message.str();
 }
 
 // ---- The unit tests ---------------------------------------------------------
@@ -228,7 +198,7 @@ TEST(WindowsConsole, ListModeDrawsTheScreenInTheTerminal) {
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardError, "");
-  EXPECT_EQ(CompareWineScreen(*run.screen, ExampleListModeScreen(dir)), "");
+  EXPECT_EQ(CompareScreen(*run.screen, ExampleListModeScreen(dir), Colours::kAsWineShows), "");
   EXPECT_EQ(run.screen->CursorRow(), 20);
   EXPECT_EQ(run.screen->CursorColumn(), 1);
   EXPECT_EQ(dir.Read("node1/node.dat"), WithPageBell(nodeBefore, 1));
