@@ -94,6 +94,10 @@ stage() {
 
 make_deb() {
   local root=$out/deb-root arch depends size deb
+  # Debian's build flags, for the package's build alone: declared local, the
+  # exported flags end with this function.
+  # shellcheck disable=SC2046
+  local $(dpkg-buildflags --list)
   eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
   build deb -DNODEBELL_STATIC=OFF -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" \
     -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
@@ -145,9 +149,6 @@ make_linux_archive() {
 
 make_win64_zip() {
   local name=nodebell-$version-win64 top file
-  # Debian's build flags (exported for the package's build) are for the
-  # native linker, not mingw-w64's.
-  local -x CFLAGS="" CXXFLAGS="" CPPFLAGS="" LDFLAGS=""
   build win64 -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake"
   top=$out/zip/$name
   rm -rf "$out/zip" && mkdir -p "$top"
