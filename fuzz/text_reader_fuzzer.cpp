@@ -1,18 +1,26 @@
 // The text reader on arbitrary bytes.
 //
-// The input chooses the block size, a pattern of short reads by the host,
-// how often its contents are repeated to make the file, and a of line reads, integer reads and
-// end-of-file tests. Every result is compared with a plain byte-at-a-time reading of the same
-// rules, which also keeps the span of the file each operation consumed. Then:
+// The input chooses the block size, a pattern of short reads by the host and
+// whether it says when a read reaches the end, how often its contents are
+// repeated to make the file, and a series of line reads, integer reads, end-of-file
+// tests and bulk readings of the lines that may equal a name (the caller
+// list's reading; the names are the first two lines of the contents,
+// trimmed and folded). Every result is compared with a plain
+// byte-at-a-time reading of the same rules, which also keeps the span of
+// the file each operation consumed. Then:
 //   - no line holds a NUL;
 //   - each line is its span with the NULs and its CR or CR LF ending removed;
 //   - the spans follow one another without gap or overlap, so every byte
 //     before the first Ctrl-Z is returned or consumed exactly once;
+//   - a bulk reading consumes whole plain lines only (ordinary bytes ended
+//     by CR LF, none past the longest line), and hands over, in order, some
+//     of them, among them every one that equals a name;
 //   - reading lines until the end-of-file test says so reaches the first
 //     Ctrl-Z (or the end of the file), and a read there raises 62;
 //   - the only errors are 6, 13, 14 and 62.
 //
-// Input: [block size][read sizes: 3+3+2 bits][repeat][operation count n][n operations][contents]
+// Input: [block size][read sizes: 3+3+2 bits][repeat, 40h: the end is said][operation count n]
+//        [n operations][contents]
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -28,6 +36,7 @@
 #include "fakes/fake_host.h"
 #include "fuzz_check.h"
 #include "run_error.h"
+#include "textfile/block_scan.h"
 #include "textfile/file_channels.h"
 #include "textfile/text_reader.h"
 #include "textfile/text_to_number.h"
@@ -44,14 +53,15 @@ constexpr std::size_t kLargestFile = 33000;  // past the longest line
 // The file as the host gives it: reads of sizes that follow a pattern.
 class PatternFile : public HostFile {
  public:
-  PatternFile(std::string_view data, std::array<std::size_t, 3> caps) : data_(data), caps_(caps) {}
+  PatternFile(std::string_view data, std::array<std::size_t, 3> caps, bool saysEnd)
+      : data_(data), caps_(caps), saysEnd_(saysEnd) {}
   IoResult Read(std::span<std::uint8_t> buffer) override {
     std::size_t count = std::min(buffer.size(), data_.size() - position_);
     if (const std::size_t cap = caps_[reads_++ % caps_.size()]; cap != 0)
       count = std::min(count, cap);
     std::copy_n(data_.data() + position_, count, buffer.data());
     position_ += count;
-    return {count, FileError::kNone};
+    return {count, FileError::kNone, saysEnd_ && count != 0 && position_ == data_.size()};
   }
   IoResult ReadAt(std::uint64_t, std::span<std::uint8_t>) override {
     return {0, FileError::kOther};
@@ -64,6 +74,7 @@ class PatternFile : public HostFile {
  private:
   std::string_view data_;
   std::array<std::size_t, 3> caps_;
+  bool saysEnd_;
   std::size_t position_ = 0;
   std::size_t reads_ = 0;
 };
@@ -122,6 +133,53 @@ std::optional<Outcome> Step(FileChannels& channels, ByteWiseReader& model, std::
   return actual;
 }
 
+// A name as the caller list compares it: spaces trimmed, a-z folded.
+Text Normalised(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  Text folded(text.substr(first, text.find_last_not_of(' ') - first + 1));
+  for (char& c : folded) c = FoldToUpper(c);
+  return folded;
+}
+
+// A line as a bulk reading may take it: ordinary bytes, then CR LF.
+bool IsPlainLine(std::string_view span) {
+  if (span.size() < 2 || span.size() - 2 > kLongestLine || !span.ends_with("\r\n")) return false;
+  for (const char c : span.substr(0, span.size() - 2)) {
+    if (static_cast<std::uint8_t>(c) <= ByteSource::kLastControl) return false;
+  }
+  return true;
+}
+
+// One bulk reading, checked against the lines the byte-wise reading takes
+// from the same place to where the bulk reading stopped.
+void BulkStep(FileChannels& channels, ByteWiseReader& model, std::string_view file,
+              const std::array<Text, 2>& names) {
+  ByteSource& source = channels.TextSource(kMainChannel);
+  FUZZ_CHECK(source.Consumed() == model.position(), "the reader is not where the reading is");
+  std::vector<Text> handed;
+  ReadPlainLinesFor(channels, kMainChannel, ScanKeys{names[0], names[1]},
+                    [&](std::string_view line) { handed.emplace_back(line); });
+  const std::uint64_t end = source.Consumed();
+  FUZZ_CHECK(end >= model.position(), "a bulk reading went back");
+  std::size_t next = 0;
+  while (model.position() < end) {
+    const std::size_t start = model.position();
+    const Outcome line = model.Run(Op::kLine);
+    FUZZ_CHECK(line.error == 0 && IsPlainLine(file.substr(start, model.position() - start)),
+               "a bulk reading took a line that is not plain");
+    if (next < handed.size() && handed[next] == line.line) {
+      ++next;
+    } else {
+      const Text normal = Normalised(line.line);
+      FUZZ_CHECK(normal != names[0] && normal != names[1],
+                 "a bulk reading passed over a line that equals a name");
+    }
+  }
+  FUZZ_CHECK(model.position() == end, "a bulk reading stopped within a line");
+  FUZZ_CHECK(next == handed.size(), "a bulk reading handed over a line it did not take");
+}
+
 }  // namespace
 }  // namespace nodebell
 
@@ -157,11 +215,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            cap(readCaps >> 6)};
   testing::MemoryFileSystem files;  // the channel table needs one; the file is attached directly
   FileChannels channels(files, blockSize);
-  channels.AttachText(kMainChannel, std::make_unique<PatternFile>(file, caps));
+  channels.AttachText(kMainChannel, std::make_unique<PatternFile>(file, caps, repeat & 0x40));
   ByteWiseReader model(file);
 
+  // The names looked for in bulk: the first two lines of the contents.
+  std::array<Text, 2> names;
+  std::string_view rest = contents;
+  for (Text& name : names) {
+    const std::size_t cr = rest.find('\r');
+    name = Normalised(rest.substr(0, cr));
+    rest = cr == std::string_view::npos ? std::string_view() : rest.substr(cr + 1);
+  }
+
   for (std::size_t i = 0; i < operations; ++i) {
-    if (!Step(channels, model, file, static_cast<Op>(ops[i] % 3))) return 0;
+    if (ops[i] % 4 == 3) {
+      BulkStep(channels, model, file, names);
+    } else if (!Step(channels, model, file, static_cast<Op>(ops[i] % 4))) {
+      return 0;
+    }
   }
   // Read lines to the end: it is where the end-of-file test says it is.
   for (;;) {

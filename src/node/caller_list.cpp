@@ -32,7 +32,7 @@ bool EqualsNormalised(std::string_view trimmed, std::string_view normalised) {
 Text NormaliseName(std::string_view name) { return UpperCased(TrimSpaces(name)); }
 
 // Kept out of line: inlined into the driver the scan loses its registers to
-// the rest of the run and costs a tenth more.
+// the rest of the run.
 [[gnu::noinline]] std::int16_t MatchCallerList(FileChannels& channels, const CallerNames& names) {
   const Text callerName = NormaliseName(names.callerName);
   const Text secondName = NormaliseName(names.secondName);
@@ -42,11 +42,13 @@ Text NormaliseName(std::string_view name) { return UpperCased(TrimSpaces(name));
     if (!entry.empty() && (entry.front() == ' ' || entry.back() == ' ')) entry = TrimSpaces(entry);
     if (EqualsNormalised(entry, callerName) || EqualsNormalised(entry, secondName)) found = 1;
   };
+  // The plain lines in bulk, only those that may match compared; any other
+  // line on its own, by the full rules.
+  const ScanKeys keys{callerName, secondName};
   Text spill;
   do {
     compare(ReadTextLineView(channels, kCallerListChannel, spill));
-    // The plain lines that follow in the block, without a call for each.
-    ReadPlainLines(channels, kCallerListChannel, compare);
+    ReadPlainLinesFor(channels, kCallerListChannel, keys, compare);
   } while (!AtEndOfFile(channels, kCallerListChannel));
   return found;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,62 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"BareLineFeedListMatchedWhole", "John Smith\nAnna\n", "x", "John Smith\nAnna\n",
                   1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The list read one line at a time, each entry normalised and compared: 1,
+// 0, or "!" and the error number.
+std::string FoundOneLineAtATime(const std::string& list, const CallerNames& names) {
+  MemoryFileSystem fs;
+  fs.AddFile("ringlist.txt", list);
+  FileChannels channels(fs, 1, ScanWidth::kNone);
+  OpenTextFile(channels, "ringlist.txt", kCallerListChannel);
+  bool found = false;
+  try {
+    do {
+      const Text entry = NormaliseName(ReadTextLine(channels, kCallerListChannel));
+      found |= entry == NormaliseName(names.callerName) || entry == NormaliseName(names.secondName);
+    } while (!AtEndOfFile(channels, kCallerListChannel));
+  } catch (const RunError& error) {
+    return "!" + std::to_string(error.number());
+  }
+  return found ? "1" : "0";
+}
+
+TEST(MatchCallerListModel, RandomListsMatchAsTheirLinesReadOneAtATime) {
+  const std::vector<std::string> entries = {"Jo Q",     "jo q", "  JO Q ", "Jo",    "Q",
+                                            "Jo  Q",    "",     "   ",     "Jo\tQ", "Ann Lee",
+                                            "ann lee ", "J",    "x"};
+  std::mt19937 random(1225);
+  const std::size_t blockSizes[] = {1, 7, 64, 200, kDefaultBlockSize};
+  for (const ScanWidth width : {ScanWidth::kNone, ScanWidth::kAvx2, ScanWidth::kAvx512}) {
+    if (!HasScanWidth(width)) continue;
+    for (int round = 0; round < 1500; ++round) {
+      std::string list;
+      const std::size_t lines = random() % 300;
+      for (std::size_t i = 0; i < lines; ++i) {
+        list += entries[random() % entries.size()];
+        if (random() % 50 == 0) list += "\n\0\x1A\r"[random() % 4];
+        list += "\r\n";
+      }
+      const CallerNames names{entries[random() % entries.size()],
+                              entries[random() % entries.size()]};
+      const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
+      MemoryFileSystem fs;
+      fs.AddFile("ringlist.txt", list);
+      FileChannels channels(fs, blockSize, width);
+      OpenTextFile(channels, "ringlist.txt", kCallerListChannel);
+      std::string got;
+      try {
+        got = std::to_string(MatchCallerList(channels, names));
+      } catch (const RunError& error) {
+        got = "!" + std::to_string(error.number());
+      }
+      ASSERT_EQ(got, FoundOneLineAtATime(list, names))
+          << "width " << static_cast<int>(width) << ", round " << round << ", block " << blockSize
+          << ", names \"" << names.callerName << "\", \"" << names.secondName << "\", list "
+          << ::testing::PrintToString(list);
+    }
+  }
+}
 
 class MatchCallerListEndTest : public ::testing::TestWithParam<std::string> {};
 

@@ -1,5 +1,6 @@
 #include "textfile/byte_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -19,20 +20,20 @@ namespace nodebell {
 namespace {
 
 #if NODEBELL_AVX2_MARKS
-// The marks of `words` whole words of 64 bytes, 32 bytes a step, on
+// The marks of whole words [first, last) of 64 bytes, 32 bytes a step, on
 // processors that have AVX2 (found out at run time).
-[[gnu::target("avx2")]] void MarkWholeWordsAvx2(const std::uint8_t* data, std::size_t words,
-                                                std::uint64_t* marks) {
-  const __m256i last = _mm256_set1_epi8(static_cast<char>(ByteSource::kLastControl));
-  for (std::size_t word = 0; word < words; ++word) {
+[[gnu::target("avx2")]] void MarkWholeWordsAvx2(const std::uint8_t* data, std::size_t first,
+                                                std::size_t last, std::uint64_t* marks) {
+  const __m256i lastControl = _mm256_set1_epi8(static_cast<char>(ByteSource::kLastControl));
+  for (std::size_t word = first; word < last; ++word) {
     const auto* const at = reinterpret_cast<const __m256i*>(data + word * 64);
     const __m256i low = _mm256_loadu_si256(at);
     const __m256i high = _mm256_loadu_si256(at + 1);
     // A byte at or below the last control byte is its own minimum with it.
     const auto lowBits = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(low, last), low)));
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(low, lastControl), low)));
     const auto highBits = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(high, last), high)));
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(high, lastControl), high)));
     marks[word] = lowBits | static_cast<std::uint64_t>(highBits) << 32;
   }
 }
@@ -46,20 +47,20 @@ bool HasWideMarks() {
 #endif
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::size_t kPageSize = 4096;
+// Words marked at least at a time, once a reader looks past the marks.
+constexpr std::size_t kMarkedAtATime = 64;
 
 constexpr std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
 std::size_t MarksOffset(std::size_t blockSize) {
-  return RoundUp(blockSize + BlockStorage::kTailRoom, 64);
+  return RoundUp(blockSize, 64) + RoundUp(kScanReadsPast, 64);
 }
 
+std::size_t WordsOfMarks(std::size_t blockSize) { return (blockSize + 63) / 64 + 1; }
+
 std::size_t StorageBytes(std::size_t blockSize) {
-  return MarksOffset(blockSize) + ((blockSize + 63) / 64 + 1) * sizeof(std::uint64_t);
+  return MarksOffset(blockSize) + 2 * WordsOfMarks(blockSize) * sizeof(std::uint64_t);
 }
 
 }  // namespace
@@ -70,7 +71,9 @@ BlockStorage::BlockStorage(std::size_t blockSize)
     : blockSize_(blockSize),
       memory_(static_cast<std::uint8_t*>(
           ::operator new (StorageBytes(blockSize), std::align_val_t{kPageSize}))),
-      marks_(reinterpret_cast<std::uint64_t*>(memory_.get() + MarksOffset(blockSize))) {
+      marks_(reinterpret_cast<std::uint64_t*>(memory_.get() + MarksOffset(blockSize))),
+      candidates_(reinterpret_cast<CandidateWord*>(marks_ + WordsOfMarks(blockSize))),
+      candidateRoom_(WordsOfMarks(blockSize) / 2) {
   std::memset(memory_.get() + blockSize, 0, MarksOffset(blockSize) - blockSize);
 }
 
@@ -78,67 +81,103 @@ void BlockStorage::Release::operator()(std::uint8_t* memory) const {
   ::operator delete (memory, std::align_val_t{kPageSize});
 }
 
-ByteSource::ByteSource(HostFile& file, BlockStorage storage)
+ByteSource::ByteSource(HostFile& file, BlockStorage storage, ScanWidth width)
     : file_(file),
       storage_(std::move(storage)),
       block_(storage_.Bytes()),
       controls_(storage_.Marks()),
-      wideMarks_(HasWideMarks()) {}
+      wideMarks_(HasWideMarks()),
+      width_(HasScanWidth(width) ? width : ScanWidth::kNone) {}
 
 bool ByteSource::Refill() {
+  blockStart_ += count_;
+  position_ = 0;
+  markedWords_ = 0;
   if (lastBlock_) {
     // The host said the last block reached the end: nothing to ask for.
-    position_ = 0;
     count_ = 0;
     moreData_ = false;
-    controls_[0] = 0;
     return false;
   }
   const IoResult result = file_.Read({block_, storage_.BlockSize()});
+  if (result.error != FileError::kNone) {
+    count_ = 0;
+    RaiseError(
+        result.error == FileError::kSharingViolation ? kPermissionDenied : kPathFileAccessError,
+        site_);
+  }
+  count_ = result.count;
+  if (count_ == 0) moreData_ = false;
+  lastBlock_ = result.reachedEnd;
+  return count_ != 0;
+}
+
+bool ByteSource::CarryOver() {
+  // Only once for the start of a line: a line that a read in behind it does
+  // not complete is left to be read one byte run at a time.
+  const std::size_t carried = count_ - position_;
+  if (position_ == 0 || lastBlock_ || carried > storage_.BlockSize() / 2) return false;
+  std::memmove(block_, block_ + position_, carried);
+  blockStart_ += position_;
+  const IoResult result = file_.Read({block_ + carried, storage_.BlockSize() - carried});
+  position_ = 0;
+  markedWords_ = 0;
+  count_ = carried;
   if (result.error != FileError::kNone) {
     RaiseError(
         result.error == FileError::kSharingViolation ? kPermissionDenied : kPathFileAccessError,
         site_);
   }
-  position_ = 0;
-  count_ = result.count;
-  if (count_ == 0) moreData_ = false;
-  lastBlock_ = result.reachedEnd;
-  MarkControls();
-  return count_ != 0;
+  count_ += result.count;
+  // A read of nothing is the end of the file: the carried bytes are the last.
+  lastBlock_ = result.count == 0 || result.reachedEnd;
+  return result.count != 0;
 }
 
-void ByteSource::MarkControls() {
+void ByteSource::MarkWords(std::size_t words) {
+  const std::size_t inBlock = WordsInBlock();
+  std::size_t word = markedWords_;
+  if (word > inBlock) return;
+  const std::size_t last = std::min(inBlock, std::max(words, word + kMarkedAtATime));
   const std::uint8_t* const data = block_;
-  std::size_t word = 0;
+  const std::size_t wholeWords = std::min(last, count_ / 64);
 #if NODEBELL_AVX2_MARKS
-  if (wideMarks_) {
-    word = count_ / 64;
-    MarkWholeWordsAvx2(data, word, controls_);
+  if (wideMarks_ && word < wholeWords) {
+    MarkWholeWordsAvx2(data, word, wholeWords, controls_);
+    word = wholeWords;
   }
 #endif
 #if defined(__SSE2__)
   // A byte at or below the last control byte is its own minimum with it.
-  const __m128i last = _mm_set1_epi8(static_cast<char>(kLastControl));
+  const __m128i lastControl = _mm_set1_epi8(static_cast<char>(kLastControl));
   const auto controlBits = [&](std::size_t offset) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
     return static_cast<std::uint64_t>(static_cast<std::uint16_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, last), chunk))));
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, lastControl), chunk))));
   };
-  for (; word * 64 + 64 <= count_; ++word) {
+  for (; word < wholeWords; ++word) {
     const std::size_t offset = word * 64;
     controls_[word] = controlBits(offset) | controlBits(offset + 16) << 16 |
                       controlBits(offset + 32) << 32 | controlBits(offset + 48) << 48;
   }
 #endif
-  for (; word * 64 < count_; ++word) {
+  for (; word < last; ++word) {
     std::uint64_t bits = 0;
     for (std::size_t i = word * 64; i < count_ && i < word * 64 + 64; ++i) {
       bits |= static_cast<std::uint64_t>(data[i] <= kLastControl) << (i % 64);
     }
     controls_[word] = bits;
   }
-  controls_[word] = 0;
+  if (word == inBlock) {
+    controls_[word] = 0;
+    ++word;
+  }
+  markedWords_ = word;
+}
+
+ScanResult ByteSource::ScanOn(const ScanKeys& keys, std::size_t longest) {
+  return ScanBlock(width_, block_, position_, count_, longest, keys,
+                   {storage_.Candidates(), storage_.CandidateRoom()});
 }
 
 int ByteSource::TakeSlow() {

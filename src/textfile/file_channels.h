@@ -25,7 +25,10 @@ namespace nodebell {
 
 class FileChannels {
  public:
-  explicit FileChannels(FileSystem& fileSystem, std::size_t blockSize = kDefaultBlockSize);
+  // `width` is how the text channels' bulk reading scans (the widest the
+  // processor has, by default).
+  explicit FileChannels(FileSystem& fileSystem, std::size_t blockSize = kDefaultBlockSize,
+                        ScanWidth width = BestScanWidth());
   ~FileChannels();
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
@@ -67,6 +70,7 @@ class FileChannels {
 
   FileSystem& fileSystem_;
   std::size_t blockSize_;
+  ScanWidth width_;
   std::array<OpenChannel, kLastChannel + 1> channels_;
   int openChannels_ = 0;
   std::vector<BlockStorage> spareBlocks_;  // of closed text channels

@@ -31,7 +31,7 @@ static_assert(kNul <= ByteSource::kLastControl && kLf <= ByteSource::kLastContro
 // The offset, within `available` as the source just returned it, of the first
 // special byte, or its size when there is none. Only the rare other control
 // bytes (TAB and the like) are looked at one by one.
-[[gnu::always_inline]] inline std::size_t FindLineSpecial(const ByteSource& source,
+[[gnu::always_inline]] inline std::size_t FindLineSpecial(ByteSource& source,
                                                           std::span<const std::uint8_t> available) {
   if (available.empty()) return 0;
   std::size_t at = source.NextControl(0);

@@ -55,8 +55,22 @@ std::string_view ReadTextLineView(FileChannels& channels, ChannelNumber channel,
 // lines are those that testing for the end (false before each) and reading
 // one line at a time would give, at a fraction of the cost.
 template <typename Visit>
-void ReadPlainLines(FileChannels& channels, ChannelNumber channel, Visit&& visit) {
-  channels.TextSource(channel).TakeCrLfLines(kLongestLine, visit);
+void ReadPlainLines(FileChannels& channels, ChannelNumber channel, Visit&& visit,
+                    SourceLocation where = SourceLocation::current()) {
+  channels.TextSource(channel, where).TakeCrLfLines(kLongestLine, visit);
+}
+
+// The same, on from block to block, handing to `visit` only the lines that
+// may equal one of `keys` (texts as the caller list compares them: spaces
+// trimmed at both ends, a-z folded to upper case): each line that does is
+// handed over, most others are passed over unseen. The lines handed over,
+// and where the reading stops, are those of reading one line at a time and
+// keeping the lines that equal a key, with perhaps a few more. Reads in
+// more of the file as it goes: a failing read raises 70 or 75.
+template <typename Visit>
+void ReadPlainLinesFor(FileChannels& channels, ChannelNumber channel, const ScanKeys& keys,
+                       Visit&& visit, SourceLocation where = SourceLocation::current()) {
+  channels.TextSource(channel, where).TakeCrLfLinesFor(keys, kLongestLine, visit);
 }
 
 // The next number field of the file, as a signed 16-bit integer: rounded half

@@ -15,6 +15,7 @@
 #include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
 #include "run_error.h"
+#include "textfile/block_scan.h"
 #include "textfile/file_channels.h"
 #include "textfile/text_to_number.h"
 
@@ -473,6 +474,131 @@ TEST(TextReaderBulk, PlainLineBeyondTheBoundIsOutOfStringSpace) {
   OpenTextFile(channels, "t.txt", 1);
   const std::vector<std::string> want = {"a", "!14"};
   EXPECT_EQ(LinesInBulk(channels), want);
+}
+
+// The caller list is read the same way with only the lines that may equal a
+// name handed over in bulk. What is handed over, one line at a time or in
+// bulk, must be the lines read one at a time, some left out, in order, none
+// left out that equals a name; and the errors and the end must be the same.
+std::vector<std::string> LinesInBulkFor(FileChannels& channels, const ScanKeys& keys) {
+  std::vector<std::string> lines;
+  Text spill;
+  try {
+    do {
+      lines.emplace_back(ReadTextLineView(channels, 1, spill));
+      ReadPlainLinesFor(channels, 1, keys,
+                        [&](std::string_view line) { lines.emplace_back(line); });
+    } while (!AtEndOfFile(channels, 1));
+  } catch (const RunError& error) {
+    lines.push_back("!" + std::to_string(error.number()));
+  }
+  return lines;
+}
+
+std::string Normalised(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  std::string text(line.substr(first, line.find_last_not_of(' ') - first + 1));
+  for (char& c : text) c = FoldToUpper(c);
+  return text;
+}
+
+std::vector<ScanWidth> ScanWidths() {
+  std::vector<ScanWidth> widths;
+  for (const ScanWidth width : {ScanWidth::kNone, ScanWidth::kAvx2, ScanWidth::kAvx512}) {
+    if (HasScanWidth(width)) widths.push_back(width);
+  }
+  return widths;
+}
+
+TEST(TextReaderBulk, LinesThatMayMatchInBulkAreTheMatchingLinesReadOneAtATimeAndMaybeMore) {
+  // Names of a few letters, in either case and with spaces round them, and
+  // every kind of line end and control byte among them now and then.
+  const std::vector<std::string> words = {"ab",   "AB", " ab ", "b",   "B",  "a b",
+                                          "ab  ", "",   "  ",   "aab", "ba", "abab"};
+  const std::vector<std::vector<std::string>> nameSets = {
+      {"AB", "B"}, {"AB", ""}, {"", ""}, {"A B", "ABAB"}, {"A\tB", "X"}, {"AB", "AB"}};
+  std::mt19937 random(2412);
+  const std::size_t blockSizes[] = {1, 2, 3, 5, 63, 64, 65, 100, 512, kDefaultBlockSize};
+  for (const ScanWidth width : ScanWidths()) {
+    for (int round = 0; round < 2500; ++round) {
+      std::string bytes;
+      const std::size_t count = random() % 60;
+      for (std::size_t i = 0; i < count; ++i) {
+        bytes += words[random() % words.size()];
+        switch (random() % 40) {
+          case 0: bytes += '\t'; break;
+          case 1: bytes += '\n'; break;
+          case 2: bytes += '\r'; break;
+          case 3: bytes += std::string(1, '\0'); break;
+          case 4: bytes += '\x1A'; break;
+          case 5: bytes += '\x01'; break;
+          default: break;
+        }
+        if (random() % 8 != 0) bytes += "\r\n";
+      }
+      const std::vector<std::string>& names = nameSets[random() % nameSets.size()];
+      const ScanKeys keys{names[0], names[1]};
+      const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
+      MemoryFileSystem files;
+      files.AddFile("t.txt", bytes);
+      files.readCap = random() % 4 == 0 ? 1 + random() % 70 : 0;
+      files.reportsEnd = random() % 2 == 0;
+      FileChannels channels(files, blockSize, width);
+      OpenTextFile(channels, "t.txt", 1);
+      const std::vector<std::string> got = LinesInBulkFor(channels, keys);
+      const std::vector<std::string> want = LinesOneAtATime(bytes);
+      const std::string trace = "width " + std::to_string(static_cast<int>(width)) + ", round " +
+                                std::to_string(round) + ", block " + std::to_string(blockSize) +
+                                ", names " + ::testing::PrintToString(names) + ", bytes " +
+                                ::testing::PrintToString(bytes);
+      // The same end: the error, or none.
+      ASSERT_EQ(got.back().front() == '!', want.back().front() == '!') << trace;
+      if (want.back().front() == '!') {
+        ASSERT_EQ(got.back(), want.back()) << trace;
+      }
+      // In order, every line that equals a name handed over.
+      std::size_t next = 0;
+      for (const std::string& line : want) {
+        if (line.front() == '!' && &line == &want.back()) break;
+        const bool matching = Normalised(line) == names[0] || Normalised(line) == names[1];
+        if (next < got.size() && got[next] == line) {
+          ++next;
+        } else {
+          ASSERT_FALSE(matching) << trace << ": \"" << line << "\" not handed over";
+        }
+      }
+      const std::size_t handedOver = got.back().front() == '!' ? got.size() - 1 : got.size();
+      ASSERT_EQ(next, handedOver) << trace << ": a line handed over that was never read";
+      EXPECT_TRUE(AtEndOfFile(channels, 1)) << trace;
+      if (want.back().front() != '!') {
+        EXPECT_EQ(channels.TextSource(1).Consumed(), std::min(bytes.find('\x1A'), bytes.size()))
+            << trace;
+      }
+    }
+  }
+}
+
+TEST(TextReaderBulk, LinesThatMayMatchReadOnFromBlockToBlock) {
+  // Far more lines than a block holds, the name on the last line: all of
+  // them go by in bulk but for the line at the end of each block that the
+  // next block completes, and even that one is read on where it fits.
+  std::string bytes;
+  for (int i = 0; bytes.size() < 5 * kDefaultBlockSize; ++i)
+    bytes += "Name " + std::to_string(i) + "\r\n";
+  bytes += "  jOhN q PuBlIc \r\n";
+  for (const ScanWidth width : ScanWidths()) {
+    if (width == ScanWidth::kNone) continue;
+    MemoryFileSystem files;
+    files.AddFile("t.txt", bytes);
+    FileChannels channels(files, kDefaultBlockSize, width);
+    OpenTextFile(channels, "t.txt", 1);
+    std::vector<std::string> lines;
+    ReadPlainLinesFor(channels, 1, ScanKeys{"JOHN Q PUBLIC", "JQP"},
+                      [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, std::vector<std::string>{"  jOhN q PuBlIc "});
+    EXPECT_TRUE(AtEndOfFile(channels, 1));
+  }
 }
 
 // ---- The longest line ------------------------------------------------------

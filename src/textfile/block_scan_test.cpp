@@ -1,0 +1,273 @@
+#include "textfile/block_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nodebell {
+namespace {
+
+constexpr std::size_t kLongest = 32767;
+
+// The widths this processor has, each to be held to the same results.
+std::vector<ScanWidth> WideWidths() {
+  std::vector<ScanWidth> widths;
+  for (const ScanWidth width : {ScanWidth::kAvx2, ScanWidth::kAvx512}) {
+    if (HasScanWidth(width)) widths.push_back(width);
+  }
+  return widths;
+}
+
+const char* Name(ScanWidth width) { return width == ScanWidth::kAvx512 ? "AVX-512" : "AVX2"; }
+
+// A block as the byte source holds it: 64-byte aligned, readable past its
+// end, with bytes there that are not part of it.
+class Block {
+ public:
+  explicit Block(const std::string& bytes)
+      : size_(bytes.size()),
+        memory_(static_cast<std::uint8_t*>(::operator new (Room(), std::align_val_t{64}))) {
+    std::fill_n(memory_.get(), Room(), static_cast<std::uint8_t>('J'));
+    std::copy(bytes.begin(), bytes.end(), memory_.get());
+  }
+  const std::uint8_t* Data() const { return memory_.get(); }
+  std::size_t Size() const { return size_; }
+
+ private:
+  struct Release {
+    void operator()(std::uint8_t* p) const { ::operator delete (p, std::align_val_t{64}); }
+  };
+  std::size_t Room() const { return (size_ + 63) / 64 * 64 + kScanReadsPast + 64; }
+  std::size_t size_;
+  std::unique_ptr<std::uint8_t[], Release> memory_;
+};
+
+struct Scanned {
+  std::size_t plainEnd;
+  std::vector<CandidateWord> candidates;
+};
+
+Scanned Scan(ScanWidth width, const Block& block, std::size_t from, const ScanKeys& keys,
+             std::size_t room = 1024) {
+  std::vector<CandidateWord> candidates(room);
+  const ScanResult result = ScanBlock(width, block.Data(), from, block.Size(), kLongest, keys,
+                                      {candidates.data(), candidates.size()});
+  candidates.resize(result.candidateWords);
+  return {result.plainEnd, candidates};
+}
+
+// Where the plain lines from `from` end, byte by byte: the first byte that
+// is a control byte other than the CR and LF of a line end, a CR without its
+// LF, or an LF without its CR (a CR as the last byte waits for its LF).
+std::size_t PlainEnd(std::string_view bytes, std::size_t from) {
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (byte == '\r') {
+      if (i + 1 == bytes.size()) return i;
+      if (bytes[i + 1] != '\n') return i + 1;
+      ++i;
+    } else if (byte <= 0x1A) {
+      return i;
+    }
+  }
+  return bytes.size();
+}
+
+std::string Trimmed(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = line.find_last_not_of(' ');
+  std::string text(line.substr(first, last - first + 1));
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return text;
+}
+
+bool Candidate(const Scanned& scanned, std::size_t at) {
+  for (const CandidateWord& word : scanned.candidates) {
+    if (word.word == at / 64) return (word.bits >> (at % 64) & 1) != 0;
+  }
+  return false;
+}
+
+// Every line between `from` and the end of the plain lines that equals a
+// key, trimmed and folded, holds a candidate (its CR counts as in it).
+void ExpectCandidatesInMatchingLines(std::string_view bytes, std::size_t from,
+                                     const Scanned& scanned, const std::vector<std::string>& keys,
+                                     const std::string& trace) {
+  std::size_t start = from;
+  while (start < scanned.plainEnd) {
+    const std::size_t end = bytes.find('\r', start);
+    if (end == std::string_view::npos || end >= scanned.plainEnd) break;
+    const std::string text = Trimmed(bytes.substr(start, end - start));
+    if (std::find(keys.begin(), keys.end(), text) != keys.end()) {
+      bool seen = false;
+      for (std::size_t i = start; i <= end; ++i) seen |= Candidate(scanned, i);
+      EXPECT_TRUE(seen) << trace << ", line at " << start;
+    }
+    start = end + 2;
+  }
+  for (const CandidateWord& word : scanned.candidates) {
+    EXPECT_EQ(word.bits & (word.word * 64 < from ? ~(~std::uint64_t{0} << (from % 64)) : 0), 0u)
+        << trace << ": a candidate before the start";
+  }
+}
+
+// Random lists: short names of a few letters in either case, spaces round
+// them, and now and then a byte that ends the plain lines.
+std::string RandomList(std::mt19937& random, std::size_t lines,
+                       const std::vector<std::string>& keys) {
+  static const std::string kLetters = "abjpqJPQ ";
+  std::string list;
+  for (std::size_t n = 0; n < lines; ++n) {
+    std::string line;
+    if (random() % 5 == 0 && !keys.empty()) {
+      line = keys[random() % keys.size()];
+      for (char& c : line) {
+        if (c >= 'A' && c <= 'Z' && random() % 2 == 0) c = static_cast<char>(c + 32);
+      }
+      line = std::string(random() % 3, ' ') + line + std::string(random() % 3, ' ');
+    } else {
+      const std::size_t length = random() % 12;
+      for (std::size_t i = 0; i < length; ++i) line.push_back(kLetters[random() % kLetters.size()]);
+    }
+    list += line;
+    switch (random() % 60) {
+      case 0: list += '\t'; break;
+      case 1: list += '\n'; break;
+      case 2: list += '\r'; break;
+      case 3: list += std::string(1, '\0'); break;
+      case 4: list += '\x1A'; break;
+      default: break;
+    }
+    list += "\r\n";
+  }
+  return list;
+}
+
+TEST(BlockScan, FindsTheEndOfThePlainLinesAndACandidateInEveryMatchingLine) {
+  const std::vector<std::vector<std::string>> keySets = {
+      {"JAB", "PQ"}, {"J"}, {"", "JA"}, {"", ""}, {"QQQQ", "J PJ"}, {}};
+  std::mt19937 random(1224);
+  for (const ScanWidth width : WideWidths()) {
+    for (int round = 0; round < 600; ++round) {
+      const std::vector<std::string>& texts = keySets[round % keySets.size()];
+      const ScanKeys keys = texts.size() == 2   ? ScanKeys{texts[0], texts[1]}
+                            : texts.size() == 1 ? ScanKeys{texts[0]}
+                                                : ScanKeys{};
+      std::string bytes = RandomList(random, 1 + random() % 60, texts);
+      // Now and then cut in the middle of a line, or just after a CR.
+      if (random() % 3 == 0) bytes.resize(random() % (bytes.size() + 1));
+      if (bytes.empty()) continue;
+      // From the start of some line.
+      std::size_t from = 0;
+      for (int skip = random() % 5; skip > 0; --skip) {
+        const std::size_t lf = bytes.find("\r\n", from);
+        if (lf == std::string::npos || lf + 2 >= bytes.size()) break;
+        from = lf + 2;
+      }
+      const Block block(bytes);
+      const Scanned scanned = Scan(width, block, from, keys);
+      const std::string trace = std::string(Name(width)) + ", round " + std::to_string(round) +
+                                ", from " + std::to_string(from) + ", bytes " +
+                                ::testing::PrintToString(bytes);
+      ASSERT_EQ(scanned.plainEnd, PlainEnd(bytes, from)) << trace;
+      ExpectCandidatesInMatchingLines(bytes, from, scanned, texts, trace);
+    }
+  }
+}
+
+TEST(BlockScan, WidthsAgree) {
+  const std::vector<ScanWidth> widths = WideWidths();
+  if (widths.size() < 2) GTEST_SKIP() << "one wide scan only on this processor";
+  std::mt19937 random(77);
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<std::string> texts = {"JAB", ""};
+    const ScanKeys keys{texts[0], texts[1]};
+    const std::string bytes = RandomList(random, 1 + random() % 200, texts);
+    const Block block(bytes);
+    const Scanned narrow = Scan(ScanWidth::kAvx2, block, 0, keys);
+    const Scanned wide = Scan(ScanWidth::kAvx512, block, 0, keys);
+    ASSERT_EQ(wide.plainEnd, narrow.plainEnd) << round;
+    ASSERT_EQ(wide.candidates.size(), narrow.candidates.size()) << round;
+    for (std::size_t i = 0; i < wide.candidates.size(); ++i) {
+      EXPECT_EQ(wide.candidates[i].word, narrow.candidates[i].word) << round;
+      EXPECT_EQ(wide.candidates[i].bits, narrow.candidates[i].bits) << round;
+    }
+  }
+}
+
+TEST(BlockScan, ControlBytesOtherThanTheLineEndStopThePlainLines) {
+  for (const ScanWidth width : WideWidths()) {
+    for (int byte = 0; byte <= 0x1A; ++byte) {
+      if (byte == '\r' || byte == '\n') continue;
+      for (const std::size_t at :
+           {std::size_t{0}, std::size_t{5}, std::size_t{63}, std::size_t{64}, std::size_t{130}}) {
+        std::string bytes;
+        while (bytes.size() < 200) bytes += "abcd\r\n";
+        bytes[at] = static_cast<char>(byte);
+        const Block block(bytes);
+        EXPECT_EQ(Scan(width, block, 0, ScanKeys{"X"}).plainEnd, at)
+            << Name(width) << ", byte " << byte << " at " << at;
+      }
+    }
+  }
+}
+
+TEST(BlockScan, ALongRunWithoutALineEndStopsThePlainLinesAtItsLineOrBefore) {
+  for (const ScanWidth width : WideWidths()) {
+    for (const std::size_t length : {kLongest - 200, kLongest, kLongest + 1, kLongest + 500}) {
+      const std::string bytes = "ab\r\ncd\r\n" + std::string(length, 'x') + "\r\nef\r\n";
+      const Block block(bytes);
+      const std::size_t end = Scan(width, block, 0, ScanKeys{"X"}).plainEnd;
+      // The start of the line that the end of the plain lines is in.
+      const std::size_t lf = end == 0 ? std::string::npos : bytes.rfind('\n', end - 1);
+      const std::size_t lineStart = lf == std::string::npos ? 0 : lf + 1;
+      if (length > kLongest) {
+        EXPECT_EQ(lineStart, 8u) << Name(width) << ", length " << length;
+      } else if (end != bytes.size()) {
+        // It may end early, but only in that line.
+        EXPECT_EQ(lineStart, 8u) << Name(width) << ", length " << length;
+      }
+    }
+  }
+}
+
+TEST(BlockScan, CandidatesThatFillTheirRoomEndThePlainLinesEarly) {
+  for (const ScanWidth width : WideWidths()) {
+    std::string bytes;
+    while (bytes.size() < 64 * 40) bytes += "j\r\nx\r\n";
+    const Block block(bytes);
+    const Scanned scanned = Scan(width, block, 0, ScanKeys{"J"}, 3);
+    EXPECT_EQ(scanned.candidates.size(), 3u) << Name(width);
+    EXPECT_EQ(scanned.plainEnd, 3 * 64u) << Name(width);
+  }
+}
+
+TEST(ScanKeys, KeepsWhatTheScanCanLookFor) {
+  const ScanKeys two{"JOHN", "JQP"};
+  EXPECT_EQ(two.Count(), 2);
+  EXPECT_FALSE(two.AllLines());
+  EXPECT_FALSE(two.Short());
+  const ScanKeys same{"JOHN", "JOHN"};
+  EXPECT_EQ(same.Count(), 1);
+  const ScanKeys control{"JO\tHN", "A\nB"};
+  EXPECT_EQ(control.Count(), 0);  // such names never equal a plain line
+  EXPECT_FALSE(control.AllLines());
+  const ScanKeys empty{"", "JOHN"};
+  EXPECT_TRUE(empty.Empty());
+  EXPECT_TRUE(empty.Short());
+  const ScanKeys longKey{std::string(ScanKeys::kLongestKey + 1, 'A')};
+  EXPECT_TRUE(longKey.AllLines());
+}
+
+}  // namespace
+}  // namespace nodebell
