@@ -580,24 +580,41 @@ TEST(TextReaderBulk, LinesThatMayMatchInBulkAreTheMatchingLinesReadOneAtATimeAnd
 }
 
 TEST(TextReaderBulk, LinesThatMayMatchReadOnFromBlockToBlock) {
-  // Far more lines than a block holds, the name on the last line: all of
-  // them go by in bulk but for the line at the end of each block that the
-  // next block completes, and even that one is read on where it fits.
+  // Far more lines than a block holds, past where the widest scan is taken:
+  // all of them go by in bulk but for the line at the end of each block
+  // that the next block completes, and even that one is read on where it
+  // fits. Matching lines and lines that are not plain stand here and there.
   std::string bytes;
-  for (int i = 0; bytes.size() < 5 * kDefaultBlockSize; ++i)
+  std::vector<std::string> matching;
+  for (int i = 0; bytes.size() < kWideScanFrom + 3 * kDefaultBlockSize; ++i) {
     bytes += "Name " + std::to_string(i) + "\r\n";
+    if (i % 40000 == 39999) {
+      matching.push_back(i % 80000 == 79999 ? "  jOhN q PuBlIc " : "jqp");
+      bytes += matching.back() + "\r\nTab\tName\r\nLf\nName\r\n";
+    }
+  }
   bytes += "  jOhN q PuBlIc \r\n";
+  matching.push_back("  jOhN q PuBlIc ");
+  const auto keep = [](std::string_view line) {
+    return Normalised(line) == "JOHN Q PUBLIC" || Normalised(line) == "JQP";
+  };
   for (const ScanWidth width : ScanWidths()) {
-    if (width == ScanWidth::kNone) continue;
     MemoryFileSystem files;
     files.AddFile("t.txt", bytes);
     FileChannels channels(files, kDefaultBlockSize, width);
     OpenTextFile(channels, "t.txt", 1);
     std::vector<std::string> lines;
-    ReadPlainLinesFor(channels, 1, ScanKeys{"JOHN Q PUBLIC", "JQP"},
-                      [&](std::string_view line) { lines.emplace_back(line); });
-    EXPECT_EQ(lines, std::vector<std::string>{"  jOhN q PuBlIc "});
-    EXPECT_TRUE(AtEndOfFile(channels, 1));
+    Text spill;
+    do {
+      if (const std::string_view line = ReadTextLineView(channels, 1, spill); keep(line)) {
+        lines.emplace_back(line);
+      }
+      ReadPlainLinesFor(channels, 1, ScanKeys{"JOHN Q PUBLIC", "JQP"}, [&](std::string_view line) {
+        if (keep(line)) lines.emplace_back(line);
+      });
+    } while (!AtEndOfFile(channels, 1));
+    EXPECT_EQ(lines, matching) << static_cast<int>(width);
+    EXPECT_EQ(channels.TextSource(1).Consumed(), bytes.size());
   }
 }
 
