@@ -45,8 +45,9 @@ done
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package: time)" >&2; exit 2; }
 [ -n "$results" ] && results=$(cd "$(dirname "$results")" && pwd)/$(basename "$results")
 
-# The two builds a user gets: the default one, and the package's (the same
-# options as scripts/package.sh).
+# The two builds a user gets: the default one, and the Debian package's
+# (the options and Debian's build flags of scripts/package.sh, stripped as
+# installed).
 if [ ${#binaries[@]} -eq 0 ] && [ -z "${NODEBELL_BENCH_DETACHED:-}" ]; then
   build() {
     local dir=$root/build-bench/$1
@@ -54,11 +55,19 @@ if [ ${#binaries[@]} -eq 0 ] && [ -z "${NODEBELL_BENCH_DETACHED:-}" ]; then
     cmake -S "$root" -B "$dir" -G Ninja -DNODEBELL_BUILD_TESTS=OFF -DNODEBELL_BUILD_BENCH=OFF \
       "$@" >/dev/null
     cmake --build "$dir" --target nodebell >/dev/null
-    binaries+=("$dir/nodebell")
   }
   echo "building the default and the package's nodebell under build-bench/" >&2
   build default
-  build package -DCMAKE_BUILD_TYPE=Release -DNODEBELL_STATIC=OFF
+  binaries+=("$root/build-bench/default/nodebell")
+  command -v dpkg-buildflags >/dev/null || { echo "dpkg-buildflags is missing (dpkg-dev)" >&2; exit 2; }
+  (
+    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+    build package -DCMAKE_BUILD_TYPE=Release -DNODEBELL_STATIC=OFF \
+      -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
+  )
+  strip --remove-section=.comment --remove-section=.note --strip-unneeded \
+    -o "$root/build-bench/package/nodebell.installed" "$root/build-bench/package/nodebell"
+  binaries+=("$root/build-bench/package/nodebell.installed")
 fi
 for i in "${!binaries[@]}"; do
   b=${binaries[$i]}

@@ -26,6 +26,22 @@ inline Text UpperCased(std::string_view text) {
   for (char& c : folded) c = FoldToUpper(c);
   return folded;
 }
+// Appends the decimal digits of `value`, at least `width` of them with
+// leading zeros, as printf's "%0*d" writes them (a minus sign counts
+// towards the width).
+inline void AppendZeroPadded(Text& text, int value, int width) {
+  const bool negative = value < 0;
+  unsigned magnitude = negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) text.push_back('-');
+  for (int i = count + (negative ? 1 : 0); i < width; ++i) text.push_back('0');
+  while (count > 0) text.push_back(digits[--count]);
+}
 inline Text LowerCased(std::string_view text) {
   Text folded(text);
   for (char& c : folded) c = FoldToLower(c);

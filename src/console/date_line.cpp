@@ -1,7 +1,6 @@
 #include "console/date_line.h"
 
 #include <array>
-#include <cstdio>
 
 #include "console/screen.h"
 
@@ -15,9 +14,13 @@ constexpr std::array<const char*, 12> kMonthNames = {
 }  // namespace
 
 Text DateText(const ClockReading& reading) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", reading.month, reading.day, reading.year);
-  return Text(text);
+  Text text;
+  AppendZeroPadded(text, reading.month, 2);
+  text.push_back('-');
+  AppendZeroPadded(text, reading.day, 2);
+  text.push_back('-');
+  AppendZeroPadded(text, reading.year, 4);
+  return text;
 }
 
 DateParts DatePartsOf(const Text& dateText) {

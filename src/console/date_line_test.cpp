@@ -90,6 +90,20 @@ TEST(DateLine, DateTextIsMonthDayYearWithLeadingZeros) {
   EXPECT_EQ(DateText(reading), "12-31-0987");
 }
 
+// The dates and times are written without printf, the way its "%0*d" does.
+TEST(DateLine, ZeroPaddedNumbersAreWhatPrintfWrites) {
+  for (const int width : {2, 4}) {
+    for (const int value : {0, 1, 9, 10, 59, 99, 100, 987, 1994, 9999, 10000, 123456, -1, -5, -123,
+                            2147483647, -2147483647 - 1}) {
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%0*d", width, value);
+      Text got;
+      AppendZeroPadded(got, value, width);
+      EXPECT_EQ(got, expected) << value << " in " << width;
+    }
+  }
+}
+
 TEST(DateLine, ReadDatePartsReadsTheClockOnce) {
   testing::FakeClock clock;
   clock.reading = ClockReading{1995, 9, 30, 23, 59, 59, 99};

@@ -1,7 +1,6 @@
 #include "console/status_screen.h"
 
 #include <array>
-#include <cstdio>
 
 #include "console/date_line.h"
 #include "console/screen.h"
@@ -76,9 +75,13 @@ Text TimeText(const ClockReading& reading) {
       ++hour;
     }
   }
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour % 100, minute, second);
-  return Text(text);
+  Text text;
+  AppendZeroPadded(text, hour % 100, 2);
+  text.push_back(':');
+  AppendZeroPadded(text, minute, 2);
+  text.push_back(':');
+  AppendZeroPadded(text, second, 2);
+  return text;
 }
 
 void PaintStatusScreen(Screen& screen, Clock& clock) {

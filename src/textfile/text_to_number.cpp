@@ -141,13 +141,27 @@ double ReadDecimalNumber(Scanner& scan, SourceLocation where) {
 
   double value = 0.0;
   if (!significant.empty()) {
-    // strtod on digits and an exponent alone gives the correctly rounded
-    // double and does not depend on the locale's decimal point.
-    char exponentText[32];
-    std::snprintf(exponentText, sizeof exponentText, "e%ld", scale + exponent);
-    significant += exponentText;
-    value = std::strtod(significant.c_str(), nullptr);
-    if (std::isinf(value)) RaiseError(kOverflow, where);
+    const long power = scale + exponent;
+    if (significant.size() <= 15 && power >= -22 && power <= 22) {
+      // The digits (below 2^53) and the power of ten are exact doubles, so
+      // one multiplication or division rounds correctly: the value strtod
+      // gives, without it (the common case, such as a drop file's numbers).
+      static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      std::int64_t digits = 0;
+      for (const char c : significant) digits = digits * 10 + (c - '0');
+      value = static_cast<double>(digits);
+      value = power >= 0 ? value * kPowersOfTen[power] : value / kPowersOfTen[-power];
+    } else {
+      // strtod on digits and an exponent alone gives the correctly rounded
+      // double and does not depend on the locale's decimal point.
+      char exponentText[32];
+      std::snprintf(exponentText, sizeof exponentText, "e%ld", power);
+      significant += exponentText;
+      value = std::strtod(significant.c_str(), nullptr);
+      if (std::isinf(value)) RaiseError(kOverflow, where);
+    }
     if (negative) value = -value;
   }
   if (!sawDigits) return value;

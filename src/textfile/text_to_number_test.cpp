@@ -234,5 +234,22 @@ TEST(TextToNumberRandom, MatchesTheCorrectlyRoundedDouble) {
   }
 }
 
+// Up to 15 digits with a power of ten of at most 22 either way are
+// converted without strtod; they must still be its correctly rounded value.
+TEST(TextToNumberRandom, ShortNumbersAreTheCorrectlyRoundedDoubleToo) {
+  std::mt19937 random(2412);
+  for (int round = 0; round < 50000; ++round) {
+    std::string text;
+    const int digits = 1 + static_cast<int>(random() % 15);
+    const int point = static_cast<int>(random() % (digits + 2)) - 1;  // -1: none
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) text.push_back('.');
+      text.push_back(static_cast<char>('0' + random() % 10));
+    }
+    if (random() % 2 == 0) text += "E" + std::to_string(static_cast<int>(random() % 45) - 22);
+    ASSERT_EQ(TextToNumber(text), std::strtod(text.c_str(), nullptr)) << "\"" << text << "\"";
+  }
+}
+
 }  // namespace
 }  // namespace nodebell
