@@ -39,7 +39,10 @@
 
 namespace nodebell {
 
-inline constexpr std::size_t kDefaultBlockSize = 64 * 1024;
+// 128 KiB a read: a long list reads in half the calls of 64 KiB and as fast
+// a copy, and the block stays in the processor's second-level cache while
+// the scan passes over it.
+inline constexpr std::size_t kDefaultBlockSize = 128 * 1024;
 
 // Where in a file the bulk reading takes its widest scan (AVX-512) from, if
 // the processor has it; AVX2 before.
