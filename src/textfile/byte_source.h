@@ -39,10 +39,11 @@
 
 namespace nodebell {
 
-// 128 KiB a read: a long list reads in half the calls of 64 KiB and as fast
-// a copy, and the block stays in the processor's second-level cache while
-// the scan passes over it.
-inline constexpr std::size_t kDefaultBlockSize = 128 * 1024;
+// 64 KiB a read. 128 KiB won about 2 % on a list of 220 MiB in some
+// alternated runs and lost it in others, and its block is past the heap's
+// threshold for a mapping of its own, which costs a short run two system
+// calls for each block: 15 us of a run of 680.
+inline constexpr std::size_t kDefaultBlockSize = 64 * 1024;
 
 // Where in a file the bulk reading takes its widest scan (AVX-512) from, if
 // the processor has it; AVX2 before.
