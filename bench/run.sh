@@ -21,8 +21,9 @@
 # terminal: nodebell then draws nothing and writes its final screen to
 # standard output, so no terminal takes part. The peers run with LC_ALL=C.
 #
-# Usage: bench/run.sh [-b BINARY]... [-o RESULTS] [-n RUNS_SCALE]
-#   -b  a nodebell binary to measure (repeatable; default: build both)
+# Usage: bench/run.sh [-b [LABEL=]BINARY]... [-o RESULTS] [-n RUNS_SCALE]
+#   -b  a nodebell binary to measure, named LABEL in the report (repeatable;
+#       default: build both, "static" and "package")
 #   -o  also write the report to this file
 #   -n  multiplies the number of rounds (default 1: 301 / 41 / 15 rounds for
 #       the three lists, 15 memory runs of each command)
@@ -39,7 +40,7 @@ while getopts "b:o:n:" option; do
     b) binaries+=("$OPTARG") ;;
     o) results=$OPTARG ;;
     n) scale=$OPTARG ;;
-    *) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package: time)" >&2; exit 2; }
@@ -58,7 +59,7 @@ if [ ${#binaries[@]} -eq 0 ] && [ -z "${NODEBELL_BENCH_DETACHED:-}" ]; then
   }
   echo "building the default and the package's nodebell under build-bench/" >&2
   build default
-  binaries+=("$root/build-bench/default/nodebell")
+  binaries+=("static=$root/build-bench/default/nodebell")
   command -v dpkg-buildflags >/dev/null || { echo "dpkg-buildflags is missing (dpkg-dev)" >&2; exit 2; }
   (
     eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
@@ -67,18 +68,22 @@ if [ ${#binaries[@]} -eq 0 ] && [ -z "${NODEBELL_BENCH_DETACHED:-}" ]; then
   )
   strip --remove-section=.comment --remove-section=.note --strip-unneeded \
     -o "$root/build-bench/package/nodebell.installed" "$root/build-bench/package/nodebell"
-  binaries+=("$root/build-bench/package/nodebell.installed")
+  binaries+=("package=$root/build-bench/package/nodebell.installed")
 fi
+labels=()
 for i in "${!binaries[@]}"; do
   b=${binaries[$i]}
+  label="nodebell $((i + 1))"
+  case $b in *=*) label=${b%%=*}; b=${b#*=} ;; esac
   [ -x "$b" ] || { echo "no nodebell binary at $b" >&2; exit 2; }
+  labels[$i]=$label
   binaries[$i]=$(cd "$(dirname "$b")" && pwd)/$(basename "$b")
 done
 
 # No controlling terminal from here on: start again in a new session.
 if [ -z "${NODEBELL_BENCH_DETACHED:-}" ]; then
   args=(-n "$scale")
-  for b in "${binaries[@]}"; do args+=(-b "$b"); done
+  for i in "${!binaries[@]}"; do args+=(-b "${labels[$i]}=${binaries[$i]}"); done
   [ -n "$results" ] && args+=(-o "$results")
   NODEBELL_BENCH_DETACHED=1 exec setsid -w bash "$0" "${args[@]}" </dev/null
 fi
@@ -100,7 +105,18 @@ memory_runs=$((15 * scale))
 compiler=$(command -v cc || command -v gcc || command -v c++ || true)
 [ -n "$compiler" ] || { echo "no C compiler for the do-nothing program" >&2; exit 2; }
 printf 'int main(){return 0;}\n' >"$scratch/nothing.c"
-"$compiler" -O2 -static -o "$scratch/nothing" "$scratch/nothing.c"
+"$compiler" -O2 -static -o "$scratch/nothing.linked" "$scratch/nothing.c"
+
+# The programs built here run from copies, as an installation copies them:
+# a program just written by the linker starts measurably slower from the
+# page cache (about 30 us a run on the machine of bench/results.txt) than
+# the same bytes copied.
+cp "$scratch/nothing.linked" "$scratch/nothing"
+copies=()
+for i in "${!binaries[@]}"; do
+  cp "${binaries[$i]}" "$scratch/nodebell-$i"
+  copies+=("$scratch/nodebell-$i")
+done
 
 # ---- The node directories ------------------------------------------------
 
@@ -141,7 +157,7 @@ run_command() {
   shift 2
   cd "$scratch/$size" || exit 1
   case $name in
-    nodebell*) exec "$@" "${binaries[${name#nodebell}]}" node1.cfg ;;
+    nodebell*) exec "$@" "${copies[${name#nodebell}]}" node1.cfg ;;
     wc) exec "$@" wc -l ringlist.txt ;;
     cat) exec "$@" cat ringlist.txt ;;
     grep) exec "$@" grep -F -i -c "$caller" ringlist.txt ;;
@@ -230,7 +246,7 @@ link_kind() {
 }
 label() {
   case $1 in
-    nodebell*) echo "nodebell $((${1#nodebell} + 1))" ;;
+    nodebell*) echo "${labels[${1#nodebell}]}" ;;
     wc) echo "wc -l" ;;
     cat) echo "cat LIST" ;;
     grep) echo "grep -F -i -c NAME" ;;
@@ -249,14 +265,14 @@ report() {
        "Linux $(uname -r)"
   echo "load:     $load_before before, $load_after after (1, 5, 15 minutes)"
   for i in "${!binaries[@]}"; do
-    echo "nodebell $((i + 1)): $(link_kind "${binaries[$i]}"), $(stat -c %s "${binaries[$i]}") bytes," \
-         "${binaries[$i]#"$root"/}"
+    printf '%-9s %s\n' "${labels[$i]}:" "$(link_kind "${binaries[$i]}"), $(stat -c %s "${binaries[$i]}") bytes, ${binaries[$i]#"$root"/}"
   done
   echo "peers:    $(wc --version | head -1), $(grep --version | head -1), LC_ALL=C;" \
        "do-nothing: $("$compiler" --version | head -1) -O2 -static"
   echo "rounds:   ${rounds[1k]} (1k), ${rounds[1M]} (1M), ${rounds[10M]} (10M), commands" \
        "alternating; $memory_runs memory runs of each"
-  echo "          warm page cache; no terminal: stdin and stdout /dev/null, no controlling terminal"
+  echo "          warm page cache; programs built here run from copies;" \
+       "no terminal: stdin and stdout /dev/null, no controlling terminal"
   echo
   echo "Wall time per run, fork and exec included, milliseconds"
   echo
