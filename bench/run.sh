@@ -189,14 +189,18 @@ done
 declare -A samples  # "command size" -> microseconds, one a line, in round order
 
 # Runs the named commands round-robin, ROUNDS times each, after one warm-up
-# round that also brings the list into the page cache.
+# round that also brings the list into the page cache. Each round starts one
+# command further on, so that every command follows every other as often: a
+# command run right after grep on the long list is slowed by what grep left
+# in the caches.
 measure() {
   local size=$1 count=$2
   shift 2
-  local name i start end
-  for name in "$@"; do run "$name" "$size"; done
+  local names=("$@") name i j start end
+  for name in "${names[@]}"; do run "$name" "$size"; done
   for ((i = 0; i < count; i++)); do
-    for name in "$@"; do
+    for ((j = 0; j < ${#names[@]}; j++)); do
+      name=${names[(i + j) % ${#names[@]}]}
       start=${EPOCHREALTIME/./}
       run "$name" "$size"
       end=${EPOCHREALTIME/./}
