@@ -210,8 +210,10 @@ class ByteSource {
       if (word * 64 >= stop) return;
       if (stop < word * 64 + 64) bits &= ~(~std::uint64_t{0} << (stop - word * 64));
       for (; bits != 0; bits &= bits - 1) {
+        // The line the candidate byte is in; an LF or a CR there (which a
+        // name's first byte, bit 5 set, may look like) is its line's end.
         const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-        const std::size_t start = LineStartBefore(at + 1);
+        const std::size_t start = LineStartBefore(at);
         if (start == lastStart) continue;
         lastStart = start;
         const std::size_t end = LineEndAfter(start);
@@ -220,9 +222,9 @@ class ByteSource {
     }
   }
 
-  // The start of the line that holds the byte before `at`, among the plain
-  // lines from position_ on: after the last LF before `at` (every LF there
-  // ends a line).
+  // The start of the line that holds the byte at `at` (or that its CR or LF
+  // ends), among the plain lines from position_ on: after the last LF before
+  // `at` (every LF there ends a line).
   std::size_t LineStartBefore(std::size_t at) const {
     while (at > position_ && block_[at - 1] != 0x0A) --at;
     return at;

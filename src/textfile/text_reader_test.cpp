@@ -579,6 +579,24 @@ TEST(TextReaderBulk, LinesThatMayMatchInBulkAreTheMatchingLinesReadOneAtATimeAnd
   }
 }
 
+// A name's first byte with bit 5 set may be what an LF is ('*' for LF, '-'
+// for CR): such a candidate stands for the line the LF ends, never for the
+// line after it, which may not be plain.
+TEST(TextReaderBulk, ACandidateOnALineEndIsTheLineItEnds) {
+  for (const ScanWidth width : ScanWidths()) {
+    MemoryFileSystem files;
+    files.AddFile("t.txt", "x\r\nab\r\nAB\r*AB\r\n");
+    FileChannels channels(files, 512, width);
+    OpenTextFile(channels, "t.txt", 1);
+    EXPECT_EQ(ReadTextLine(channels, 1), "x");
+    std::vector<std::string> lines;
+    ReadPlainLinesFor(channels, 1, ScanKeys{"*AB", "-AB"},
+                      [&](std::string_view line) { lines.emplace_back(line); });
+    for (const std::string& line : lines) EXPECT_EQ(line, "ab") << static_cast<int>(width);
+    EXPECT_EQ(ReadTextLine(channels, 1), "AB") << static_cast<int>(width);
+  }
+}
+
 TEST(TextReaderBulk, LinesThatMayMatchReadOnFromBlockToBlock) {
   // Far more lines than a block holds, past where the widest scan is taken:
   // all of them go by in bulk but for the line at the end of each block
