@@ -53,8 +53,8 @@ out=$(cd "$out" && pwd)
 
 # The version and the release day come from the top entry of CHANGELOG.md,
 # which must agree with the build's package version.
-version=$(sed -n 's/^## \([^ ]*\) (.*/\1/p' CHANGELOG.md | head -n 1)
-release_day=$(sed -n 's/^## [^ ]* (\(.*\))$/\1/p' CHANGELOG.md | head -n 1)
+version=$(sed -n '/^## /{s/^## \([^ ]*\) (.*/\1/p;q}' CHANGELOG.md)
+release_day=$(sed -n '/^## /{s/^## [^ ]* (\(.*\))$/\1/p;q}' CHANGELOG.md)
 # Every file in the packages bears the release day as its time, so the same
 # source gives the same packages.
 SOURCE_DATE_EPOCH=$(date -u -d "$release_day 00:00:00" +%s)

@@ -22,6 +22,10 @@
 # this machine cannot run it). With NODEBELL_REQUIRE_TOOLS=1 (the test
 # command sets it, having installed them) a missing tool is a failure.
 set -uo pipefail
+# With pipefail, a pipe into "grep -q" or "head" fails whenever the reader
+# stops before the writer has written everything (the writer dies of
+# SIGPIPE), which depends on timing. What a check reads is taken whole
+# instead: grep -q PATTERN <<<"$(COMMAND)".
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*" >&2; exit 77; }
@@ -356,7 +360,7 @@ deb)
   [ "$(field Package)" = nodebell ] || fail "Package is $(field Package)"
   [ "$(field Version)" = 2.00 ] || fail "Version is $(field Version)"
   [ -n "$(field Maintainer)" ] || fail "no Maintainer"
-  field Description | head -n 1 | grep -q 'page bell' || fail "Description: $(field Description)"
+  grep -q 'page bell' <<<"$(field Description | sed -n 1p)" || fail "Description: $(field Description)"
   dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x failed"
   dpkg-deb -e "$deb" "$work/control" || fail "dpkg-deb -e failed"
   root=$work/root doc=$work/root/usr/share/doc/nodebell
@@ -370,11 +374,11 @@ deb)
   # Linked dynamically, as a position-independent executable with
   # read-only relocations bound at start-up; the C library a dependency.
   binary=$root/usr/bin/nodebell
-  readelf -h "$binary" | grep -q 'Type: *DYN' || fail "the packaged binary is not position-independent"
-  readelf -d "$binary" | grep -q 'NEEDED.*libc\.so' || fail "the packaged binary is not linked dynamically"
-  readelf -l "$binary" | grep -q GNU_RELRO || fail "the packaged binary has no read-only relocations"
-  readelf -d "$binary" | grep -qE 'BIND_NOW|FLAGS_1.*NOW' || fail "the packaged binary does not bind at start-up"
-  field Depends | grep -q 'libc6' || fail "Depends lacks libc6: $(field Depends)"
+  grep -q 'Type: *DYN' <<<"$(readelf -h "$binary")" || fail "the packaged binary is not position-independent"
+  grep -q 'NEEDED.*libc\.so' <<<"$(readelf -d "$binary")" || fail "the packaged binary is not linked dynamically"
+  grep -q GNU_RELRO <<<"$(readelf -l "$binary")" || fail "the packaged binary has no read-only relocations"
+  grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$(readelf -d "$binary")" || fail "the packaged binary does not bind at start-up"
+  grep -q 'libc6' <<<"$(field Depends)" || fail "Depends lacks libc6: $(field Depends)"
   # The documents as Debian wants them.
   for file in usr/share/man/man1/nodebell.1.gz usr/share/doc/nodebell/changelog.gz; do
     check_gzip_9n "$root/$file"
@@ -383,8 +387,9 @@ deb)
     fail "the packaged manual page is not man/nodebell.1"
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     "$doc/copyright" || fail "the copyright file is not in the machine-readable format"
-  zcat "$doc/changelog.gz" | head -n 1 | grep -qx 'nodebell (2.00) unstable; urgency=medium' ||
-    fail "the changelog does not begin with version 2.00: $(zcat "$doc/changelog.gz" | head -n 1)"
+  first=$(zcat "$doc/changelog.gz" | sed -n 1p)
+  [ "$first" = 'nodebell (2.00) unstable; urgency=medium' ] ||
+    fail "the changelog does not begin with version 2.00: $first"
   [ "$(unit_values "$root/usr/lib/systemd/system/nodebell@.service" ExecStart node1)" = \
     "/usr/bin/nodebell node1.cfg" ] || fail "the packaged service does not run /usr/bin/nodebell"
   # The maintainer scripts are there, executable, and sound shell.
@@ -502,7 +507,7 @@ archive)
   tar -xzf "$archive" -C "$work" || fail "tar cannot unpack $archive"
   top=$work/$name
   [ -x "$top/nodebell" ] || fail "the archive's nodebell is not executable"
-  readelf -l "$top/nodebell" | grep -q INTERP && fail "the archive's nodebell is not linked statically"
+  grep -q INTERP <<<"$(readelf -l "$top/nodebell")" && fail "the archive's nodebell is not linked statically"
   grep -q 'Permission is hereby granted' "$top/LICENSE" || fail "LICENSE is not the MIT licence"
   # Its units name the program where the README says to put it.
   [ "$(unit_values "$top/nodebell@.service" ExecStart node1)" = "/usr/local/bin/nodebell node1.cfg" ] ||
@@ -529,7 +534,7 @@ win64)
   unzip -q "$archive" -d "$work" || fail "unzip cannot unpack $archive"
   top=$work/$name
   # A 64-bit console program that needs no DLL beyond Windows' own.
-  x86_64-w64-mingw32-objdump -f "$top/nodebell.exe" | grep -q 'file format pei-x86-64' ||
+  grep -q 'file format pei-x86-64' <<<"$(x86_64-w64-mingw32-objdump -f "$top/nodebell.exe")" ||
     fail "nodebell.exe is no 64-bit Windows program"
   dlls=$(x86_64-w64-mingw32-objdump -p "$top/nodebell.exe" | sed -n 's/^\tDLL Name: //p' |
          tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
