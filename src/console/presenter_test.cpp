@@ -304,8 +304,6 @@ TEST(PresentScreen, UsesOnlyTheSequencesOfTheContract) {
   }
 }
 
-// ---- Plain text --------------------------------------------------------------
-
 // ---- Frames of cells ---------------------------------------------------------
 
 TEST(PresentCells, GivesEveryCellItsGlyphAndItsAttributeUnchanged) {
@@ -339,6 +337,8 @@ TEST(PresentCells, CarriesTheCursorWithThePendingWrapOnColumn80AndTheBells) {
   EXPECT_EQ(frame.cursorColumn, 80);
   EXPECT_EQ(frame.bells, 2);
 }
+
+// ---- Plain text --------------------------------------------------------------
 
 TEST(PlainTextScreen, Gives25LinesOfGlyphsWithoutTrailingBlanks) {
   Screen screen = PaintedScreen();
