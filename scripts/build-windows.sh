@@ -8,8 +8,8 @@
 # Installs the cross compiler (and, with --tests, Wine and GoogleTest's
 # sources) where missing. With --tests, GoogleTest is built for Windows from
 # Debian's sources into build-windows/googletest once, and the unit tests
-# become build-windows/tests/nodebell_unit_tests.exe; scripts/test.sh runs
-# them under Wine.
+# become build-windows/tests/nodebell_unit_tests.exe, which
+# scripts/test-windows.sh runs under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -44,7 +44,8 @@ if [ $tests = ON ]; then
 fi
 
 # Configuring for Windows runs no Windows program, so Wine is not needed
-# here; every step that may start Wine sets WINEPREFIX first (scripts/test.sh).
+# here; every step that may start Wine sets WINEPREFIX first
+# (scripts/test-windows.sh).
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNODEBELL_BUILD_TESTS=$tests -DNODEBELL_BUILD_BENCH=OFF \
   "${options[@]}" >/dev/null

@@ -1,7 +1,8 @@
 // The Windows console: cells drawn and read back, the key of the fatal-error
 // report, modes put back. These need a console: run without one, they are
-// skipped (scripts/test.sh runs them in a pseudo-terminal, where Wine gives
-// the program a console, and insists that none is skipped).
+// skipped (the Windows stage, scripts/test-windows.sh, runs them in a
+// pseudo-terminal, where Wine gives the program a console, and insists that
+// none is skipped).
 #include <gtest/gtest.h>
 #include <windows.h>
 

@@ -12,7 +12,7 @@
 //
 // Needs NODEBELL_WINDOWS_BUILD (the build of scripts/build-windows.sh
 // --tests) and WINEPREFIX (a Wine prefix made with wineboot, whose
-// wineserver is best kept running); scripts/test.sh sets both.
+// wineserver is best kept running); scripts/test-windows.sh sets both.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
