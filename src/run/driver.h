@@ -20,10 +20,10 @@ inline constexpr int kStartUpFailureStatus = 1;
 // Runs Nodebell once on the host and returns the exit status.
 int RunNodebell(Host& host);
 
-// Steps 2 to 4 of the run on the argument text: false when the command text
-// is empty (the usage text); otherwise true, with the words split into
-// `state` and the configuration name, the switch word and the list-mode flag
-// taken from them. The dry run prepares its command line with this too.
+// The run's reading of the argument text: false when the command text is
+// empty (the usage text); otherwise true, with the words split into `state`
+// and the configuration name, the switch word and the list-mode flag taken
+// from them. The dry run prepares its command line with this too.
 bool PrepareCommandLine(std::string_view argumentText, RunState& state);
 
 }  // namespace nodebell
