@@ -14,7 +14,9 @@ void WriteAll(int fd, std::string_view bytes) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;  // nowhere to report it: the screen is the only output
+      // A failed write (a pipe nobody reads any more) neither stops the run
+      // nor changes its outcome: there is nowhere to report it.
+      return;
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
