@@ -38,10 +38,10 @@ struct CheckResult {
   Text report;  // the whole report, ending with the result line
 };
 
-// Exit statuses of the dry run.
+// Exit statuses of the dry run. A wrong use of the options is the front
+// door's usage error (status 2), before any dry run.
 inline constexpr int kCheckClean = 0;     // no error, no warning
 inline constexpr int kCheckFindings = 1;  // an error would end the run, or a warning
-inline constexpr int kCheckMisuse = 2;    // a wrong use of the options
 
 // The dry run of a run whose command line was prepared into `planned`;
 // `hasCommandLine` false is the empty command line (the usage screen).
