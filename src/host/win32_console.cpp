@@ -77,13 +77,13 @@ void RestoreConsoleModes() {
   notedModes.clear();
 }
 
-void DrawCellFrame(void* console, const CellFrame& frame, bool clearWindow) {
+void DrawCellFrame(void* console, const CellFrame& frame) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(console, &info)) return;
   const SHORT left = info.srWindow.Left;
   const SHORT top = info.srWindow.Top;
 
-  if (clearWindow) {
+  if (frame.clear) {
     const DWORD width = static_cast<DWORD>(info.srWindow.Right - left + 1);
     for (SHORT row = top; row <= info.srWindow.Bottom; ++row) {
       DWORD done = 0;

@@ -85,7 +85,7 @@ TEST(Win32Console, CellsGoToTheWindowWithTheirGlyphsAndAttributesAsTheyAre) {
   ConsoleBuffer buffer(100, 300, 40, 30);
   REQUIRE_CONSOLE(buffer);
   const CellFrame frame = PatternFrame();
-  DrawCellFrame(buffer.handle(), frame, false);
+  DrawCellFrame(buffer.handle(), frame);
   for (int row = 1; row <= CellFrame::kRows; ++row) {
     for (int column = 1; column <= CellFrame::kColumns; ++column) {
       const CHAR_INFO shown =
@@ -108,7 +108,9 @@ TEST(Win32Console, CellsGoToTheWindowWithTheirGlyphsAndAttributesAsTheyAre) {
 TEST(Win32Console, TheFirstFrameBlanksTheWholeWindowInTheConsolesOwnColour) {
   ConsoleBuffer buffer(100, 300, 40, 30);
   REQUIRE_CONSOLE(buffer);
-  DrawCellFrame(buffer.handle(), PatternFrame(), true);
+  CellFrame frame = PatternFrame();
+  frame.clear = true;
+  DrawCellFrame(buffer.handle(), frame);
   for (const COORD blank : {COORD{80, 40}, COORD{99, 64}, COORD{0, 65}, COORD{99, 69}}) {
     const CHAR_INFO shown = buffer.At(blank.X, blank.Y);
     EXPECT_EQ(shown.Char.UnicodeChar, L' ') << blank.X << "," << blank.Y;
@@ -123,8 +125,9 @@ TEST(Win32Console, TheFirstFrameBlanksTheWholeWindowInTheConsolesOwnColour) {
 TEST(Win32Console, ASmallerBufferTakesWhatFitsAndTheCursorStaysInside) {
   ConsoleBuffer buffer(60, 20, 0, 20);
   REQUIRE_CONSOLE(buffer);
-  const CellFrame frame = PatternFrame();
-  DrawCellFrame(buffer.handle(), frame, true);
+  CellFrame frame = PatternFrame();
+  frame.clear = true;
+  DrawCellFrame(buffer.handle(), frame);
   EXPECT_EQ(buffer.At(59, 19).Char.UnicodeChar, static_cast<WCHAR>(frame.At(20, 60).glyph));
   const COORD cursor = buffer.Info().dwCursorPosition;
   EXPECT_EQ(cursor.X, 59);

@@ -127,11 +127,11 @@ void RestoreConsoleMode(void* console);
 void RestoreConsoleModes();
 
 // Draws the frame on a console screen buffer from the top-left corner of
-// its window, then puts the cursor there; with `clearWindow` the whole
-// window is blanked first in the buffer's current attribute. Cells beyond
-// the buffer are left out. Bells are the console's own (a BEL written with
-// processed output).
-void DrawCellFrame(void* console, const CellFrame& frame, bool clearWindow);
+// its window, then puts the cursor there; a frame that clears
+// (CellFrame::clear) first blanks the whole window in the buffer's current
+// attribute. Cells beyond the buffer are left out. Bells are the console's
+// own (a BEL written with processed output).
+void DrawCellFrame(void* console, const CellFrame& frame);
 
 // The key of the fatal-error report on a console input handle, in the two
 // steps of Process. BeginConsoleKeyWait notes the input mode and turns

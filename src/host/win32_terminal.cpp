@@ -111,7 +111,7 @@ void Win32Terminal::WriteScreen(std::string_view bytes) {
 
 void Win32Terminal::WriteCells(const CellFrame& frame) {
   if (console_ == nullptr || form_ != ScreenForm::kCells) return;
-  DrawCellFrame(console_, frame, frame.clear);
+  DrawCellFrame(console_, frame);
 }
 
 }  // namespace nodebell
