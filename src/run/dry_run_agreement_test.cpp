@@ -261,6 +261,7 @@ TEST(DryRunAgreement, TheCheckForeseesWhatTheRunDoesAndChangesNothing) {
     std::vector<std::string> arguments = {"--check"};
     arguments.insert(arguments.end(), folder.words.begin(), folder.words.end());
     check.process.argumentList = arguments;
+    check.process.arguments = Joined(arguments);
     const auto filesBefore = check.files.files;
     const int checkStatus = EnterNodebell(check.host);
     const std::string predicted = ResultLine(check.process.standardOutput);

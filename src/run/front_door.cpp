@@ -49,6 +49,17 @@ bool IsOption(std::string_view argument) {
   return argument.substr(0, 2) == "--" || argument == "-h" || argument == "-V";
 }
 
+// The command-line text of the run that --check stands for: the host's own
+// text after the option's word, so that the dry run takes the words as the
+// run would (on Windows the command tail keeps its quotation marks, which
+// the host's arguments have lost).
+std::string_view TextAfterFirstWord(std::string_view text) {
+  const std::size_t word = text.find_first_not_of(" \t");
+  if (word == std::string_view::npos) return {};
+  const std::size_t end = text.find_first_of(" \t", word);
+  return end == std::string_view::npos ? std::string_view() : text.substr(end);
+}
+
 int UsageError(Process& process, std::string_view what) {
   process.WriteStandardError("nodebell: " + std::string(what) +
                              " (nodebell --help shows the usage)\n");
@@ -60,15 +71,9 @@ int Check(Host& host, const std::vector<std::string>& arguments) {
     return UsageError(host.process, "--check takes the command line of a run, not the option " +
                                         Quoted(arguments[1]));
   }
-  // The run's command line, as the host would hand it over: the arguments
-  // joined by single spaces.
-  std::string argumentText;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    if (i > 1) argumentText.push_back(' ');
-    argumentText += arguments[i];
-  }
   RunState planned;
-  const bool hasCommandLine = PrepareCommandLine(argumentText, planned);
+  const bool hasCommandLine =
+      PrepareCommandLine(TextAfterFirstWord(host.process.ArgumentText()), planned);
   const CheckResult result = CheckRun(host.clock, host.files, planned, hasCommandLine);
   host.process.WriteStandardOutput(result.report);
   return CheckStatus(result);

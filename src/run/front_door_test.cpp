@@ -16,15 +16,21 @@ using testing::FakeHost;
 struct Door {
   FakeHost fake;
   int status = -1;
-  explicit Door(std::vector<std::string> arguments) {
+  explicit Door(std::vector<std::string> arguments) : Door(Joined(arguments), arguments) {}
+  // A host whose command-line text is not its arguments joined (Windows
+  // keeps the command tail as typed, quotation marks and all).
+  Door(std::string text, std::vector<std::string> arguments) {
     fake.files.AddDirectory("node");
     fake.files.AddFile("NODE1.CFG", "x\r\nx\r\nnode/\r\nNO\r\n");
     fake.files.AddFile("node/node.dat", std::string(256, '\0'));
-    std::string text;
-    for (const std::string& argument : arguments) text += (text.empty() ? "" : " ") + argument;
-    fake.process.arguments = text;
+    fake.process.arguments = std::move(text);
     fake.process.argumentList = std::move(arguments);
     status = EnterNodebell(fake.host);
+  }
+  static std::string Joined(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments) text += (text.empty() ? "" : " ") + argument;
+    return text;
   }
   bool Painted() const { return !fake.terminal.writes.empty(); }
 };
@@ -127,6 +133,35 @@ TEST(FrontDoor, CheckStatusIsOneForAWarningOrAPredictedError) {
   Door usage({"--check"});
   EXPECT_EQ(usage.status, 0);
   EXPECT_EQ(usage.fake.process.standardOutput, "command line: (empty)\nresult: usage screen\n");
+}
+
+// --check stands for the run of the command-line text after its own word,
+// as the host hands the text over: where the host keeps quotation marks in
+// it and takes them away from its arguments, the dry run still foresees what
+// the run makes of them.
+TEST(FrontDoor, CheckForeseesTheRunOfTheCommandTextAsTheHostGivesIt) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> arguments;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {"--check \"node1.cfg\"",
+       {"--check", "node1.cfg"},
+       "result: error 64 (Bad file name) \"NODE1.CFG\""},
+      {"--check \"node1.cfg on\"",
+       {"--check", "node1.cfg on"},
+       "result: error 64 (Bad file name) \"NODE1.CFG"},
+      {"--check  node1.cfg\ton", {"--check", "node1.cfg", "on"}, "result: bell on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Door check(c.text, c.arguments);
+    const std::string& report = check.fake.process.standardOutput;
+    EXPECT_NE(report.find("\n" + c.result + "\n"), std::string::npos) << report;
+    Door run(c.text.substr(std::string("--check").size()), {});
+    EXPECT_EQ(run.status, c.result == "result: bell on" ? 0 : 64);
+  }
 }
 
 }  // namespace
