@@ -191,10 +191,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int repeat = data[2];
   const bool longFile = repeat == 255;
   // Small blocks put every line end on a block boundary somewhere; blocks of
-  // 64 bytes and more take the byte source's word-wise search for controls.
-  const std::size_t blockSize = longFile        ? 512 * (1 + data[0] % 8)
-                                : data[0] < 128 ? 1 + data[0] % 32
-                                                : 64 + (data[0] - 128) * 7;
+  // 64 bytes and more take the byte source's word-wise search for controls;
+  // a long file read in the block of a run is scanned all in one block.
+  const std::size_t blockSize = longFile && data[0] % 8 == 7 ? kDefaultBlockSize
+                                : longFile                   ? 512 * (1 + data[0] % 8)
+                                : data[0] < 128              ? 1 + data[0] % 32
+                                                             : 64 + (data[0] - 128) * 7;
   const unsigned readCaps = longFile ? 0 : data[1];
   const std::size_t operations = data[3];
   if (size < 4 + operations) return 0;

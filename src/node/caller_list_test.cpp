@@ -323,7 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ListModeFailureCase{"EmptyList", "", true, kInputPastEndOfFile},
                       ListModeFailureCase{"ListBeginsWithCtrlZ", "\x1a\r\n", true,
                                           kInputPastEndOfFile},
-                      ListModeFailureCase{"MissingDropFile", "Anna\r\n", false, kFileNotFound}),
+                      ListModeFailureCase{"MissingDropFile", "Anna\r\n", false, kFileNotFound},
+                      ListModeFailureCase{"EntryBeyondTheLongestLine",
+                                          "Anna\r\n" + std::string(40000, 'x') + "\r\n\r\n", true,
+                                          kOutOfStringSpace}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListModeTest, ListOfOneEmptyLineMatchesAnEmptyCallerName) {

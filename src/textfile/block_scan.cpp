@@ -141,6 +141,8 @@ struct Unusual {
   const std::uint64_t tail =                                                                      \
       count % 64 == 0 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> (64 - count % 64);               \
   Carries carries;                                                                                \
+  /* Where the plain lines end: at `from` at the earliest, also where a run                       \
+     of words without a line end reaches back to `from`'s word. */                                \
   std::size_t end = 0;                                                                            \
   std::size_t w = from / 64;                                                                      \
   std::uint64_t valid = ~std::uint64_t{0} << (from % 64);                                         \
@@ -152,12 +154,12 @@ struct Unusual {
   for (++w; w + 1 < words; ++w) {                                                                 \
     if (!Judge(w, ~std::uint64_t{0}, BITS(w, ~std::uint64_t{0}), 0, emptyLines, longRun, carries, \
                output, end)) {                                                                    \
-      return {end, carries.candidateWords};                                                       \
+      return {std::max(end, from), carries.candidateWords};                                       \
     }                                                                                             \
   }                                                                                               \
   if (w + 1 == words &&                                                                           \
       !Judge(w, tail, BITS(w, tail), 0, emptyLines, longRun, carries, output, end)) {             \
-    return {end, carries.candidateWords};                                                         \
+    return {std::max(end, from), carries.candidateWords};                                         \
   }                                                                                               \
   return {data[count - 1] == kCr ? count - 1 : count, carries.candidateWords};
 

@@ -241,6 +241,21 @@ TEST(BlockScan, ALongRunWithoutALineEndStopsThePlainLinesAtItsLineOrBefore) {
   }
 }
 
+// The run of words without a line end counts from `from`'s word, whose bytes
+// before `from` are not looked at: the plain lines end at `from` at the
+// earliest, never before it.
+TEST(BlockScan, ALongLineFromTheStartEndsThePlainLinesNoEarlierThanTheStart) {
+  for (const ScanWidth width : WideWidths()) {
+    for (const std::size_t from : {3, 40, 63, 64, 100}) {
+      const std::string bytes =
+          std::string(from - 2, 'a') + "\r\n" + std::string(kLongest + 1, 'x') + "\r\n";
+      const Block block(bytes);
+      EXPECT_EQ(Scan(width, block, from, ScanKeys{"X"}).plainEnd, from)
+          << Name(width) << ", from " << from;
+    }
+  }
+}
+
 TEST(BlockScan, CandidatesThatFillTheirRoomEndThePlainLinesEarly) {
   for (const ScanWidth width : WideWidths()) {
     std::string bytes;

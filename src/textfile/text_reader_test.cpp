@@ -579,6 +579,29 @@ TEST(TextReaderBulk, LinesThatMayMatchInBulkAreTheMatchingLinesReadOneAtATimeAnd
   }
 }
 
+// A line beyond the bound right after a short first line: the bulk reading
+// stops before it, where it stands, and reading it is out of string space.
+// (It once went back to the start of the block, so that the caller list
+// read its first line again and again without end.)
+TEST(TextReaderBulk, LinesThatMayMatchStopBeforeALineBeyondTheBoundWhereverItStarts) {
+  for (const ScanWidth width : ScanWidths()) {
+    for (const std::size_t first : {1, 7, 60, 70, 200}) {
+      const std::string bytes =
+          std::string(first, 'a') + "\r\n" + std::string(kLongestLine + 1, 'q') + "\r\nb\r\n";
+      MemoryFileSystem files;
+      files.AddFile("t.txt", bytes);
+      FileChannels channels(files, kDefaultBlockSize, width);
+      OpenTextFile(channels, "t.txt", 1);
+      Text spill;
+      EXPECT_EQ(ReadTextLineView(channels, 1, spill), std::string(first, 'a'));
+      ReadPlainLinesFor(channels, 1, ScanKeys{"B", "JQP"}, [](std::string_view) {});
+      EXPECT_EQ(channels.TextSource(1).Consumed(), first + 2)
+          << static_cast<int>(width) << ", first line of " << first;
+      EXPECT_EQ(ErrorNumberOf([&] { ReadTextLineView(channels, 1, spill); }), kOutOfStringSpace);
+    }
+  }
+}
+
 // A name's first byte with bit 5 set may be what an LF is ('*' for LF, '-'
 // for CR): such a candidate stands for the line the LF ends, never for the
 // line after it, which may not be plain.
