@@ -192,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool longFile = repeat == 255;
   // Small blocks put every line end on a block boundary somewhere; blocks of
   // 64 bytes and more take the byte source's word-wise search for controls;
+  // blocks of 640 bytes and more the bulk scan's quiet groups of words, and
   // a long file read in the block of a run is scanned all in one block.
   const std::size_t blockSize = longFile && data[0] % 8 == 7 ? kDefaultBlockSize
                                 : longFile                   ? 512 * (1 + data[0] % 8)

@@ -1,6 +1,7 @@
 #include "textfile/block_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 // NODEBELL_NO_WIDE_SCAN leaves the wide scans out, as on a processor
@@ -131,11 +132,31 @@ struct Unusual {
   return unusual.end == ~std::size_t{0};
 }
 
+// Most words of a name list are quiet: no byte in them breaks the plain
+// lines and no candidate stands in them. With 64 bytes a step they are
+// passed over a group of kGroupWords words at a time (QUIET_RUN(w, limit):
+// the first word from w on, up to `limit`, that is not in a quiet group):
+// the group's tests are folded into a few vectors and looked at once,
+// instead of moving each word's bits out of the vector unit and judging
+// them. A group counts as quiet only where judging its words one by one
+// would have let every one of them pass: no byte in it breaks the plain
+// lines (each byte is tested against the byte before it, so a CR at the end
+// of the word before is seen), no candidate stands in it, and its first word
+// ends a line, so that no run of words without a line end can reach longRun
+// within it (the groups are taken only where longRun is more than a group).
+// Every other word is judged one by one (Judge), with the carries it would
+// have had: they are brought up to date after quiet groups from the byte
+// before the word and the words before it that end no line, which reach
+// back at most to the first word of the last quiet group (LINE_END(w): word
+// w ends a line as its width's Judge counts it). So the result is the one of
+// judging every word.
+constexpr std::size_t kGroupWords = 8;
+
 // The words of the scan, the same for both widths: the first is `from`'s,
-// the last may end before its 64 bytes do, and those two are looked at only
-// within their valid bytes; the words between them in a loop of their own.
-// BITS(w, valid) gives the WordBits of word w.
-#define NODEBELL_SCAN_WORDS(BITS, EMPTY_LINES)                                                    \
+// the last may end before its 64 bytes do, and those two are judged only
+// within their valid bytes; the whole words between them in quiet groups
+// (where GROUPS) or one by one. BITS(w, valid) gives the WordBits of word w.
+#define NODEBELL_SCAN_WORDS(BITS, EMPTY_LINES, GROUPS, QUIET_RUN, LINE_END)                       \
   const std::uint64_t emptyLines = (EMPTY_LINES) ? ~std::uint64_t{0} : 0;                         \
   const std::size_t words = (count + 63) / 64;                                                    \
   const std::uint64_t tail =                                                                      \
@@ -151,15 +172,37 @@ struct Unusual {
              carries, output, end)) {                                                             \
     return {std::max(end, from), carries.candidateWords};                                         \
   }                                                                                               \
+  const bool grouped = (GROUPS) && longRun > kGroupWords;                                         \
+  /* The groups end before the last word. */                                                      \
+  const std::size_t groupsEnd = (words - 1) / kGroupWords * kGroupWords;                          \
+  bool stale = false; /* the carries, after quiet groups */                                       \
+  const auto refresh = [&]() NODEBELL_SCAN_LAMBDA {                                               \
+    const std::uint8_t before = data[w * 64 - 1];                                                 \
+    carries.cr = before == kCr;                                                                   \
+    carries.lf = before == kLf;                                                                   \
+    carries.run = 0;                                                                              \
+    while (!LINE_END(w - 1 - carries.run)) ++carries.run;                                         \
+    stale = false;                                                                                \
+  };                                                                                              \
   for (++w; w + 1 < words; ++w) {                                                                 \
+    if (grouped && w % kGroupWords == 0) {                                                        \
+      if (const std::size_t past = QUIET_RUN(w, groupsEnd); past != w) {                          \
+        w = past;                                                                                 \
+        stale = true;                                                                             \
+        if (w + 1 == words) break;                                                                \
+      }                                                                                           \
+    }                                                                                             \
+    if (stale) refresh();                                                                         \
     if (!Judge(w, ~std::uint64_t{0}, BITS(w, ~std::uint64_t{0}), 0, emptyLines, longRun, carries, \
                output, end)) {                                                                    \
       return {std::max(end, from), carries.candidateWords};                                       \
     }                                                                                             \
   }                                                                                               \
-  if (w + 1 == words &&                                                                           \
-      !Judge(w, tail, BITS(w, tail), 0, emptyLines, longRun, carries, output, end)) {             \
-    return {std::max(end, from), carries.candidateWords};                                         \
+  if (w + 1 == words) {                                                                           \
+    if (stale) refresh();                                                                         \
+    if (!Judge(w, tail, BITS(w, tail), 0, emptyLines, longRun, carries, output, end)) {           \
+      return {std::max(end, from), carries.candidateWords};                                       \
+    }                                                                                             \
   }                                                                                               \
   return {data[count - 1] == kCr ? count - 1 : count, carries.candidateWords};
 
@@ -171,7 +214,7 @@ struct Unusual {
 
 // The constants of the scan with 64 bytes a step.
 struct Bytes512 {
-  __m512i cr, lf, space, first0, last0, first1, last1, kinds, highBits;
+  __m512i cr, lf, space, first0, last0, first1, last1, kinds, highBits, quietKinds, lastKind, one;
   std::size_t length0, length1;
 };
 
@@ -238,6 +281,91 @@ alignas(64) constexpr std::uint8_t kKinds[64] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1,
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
+// The kinds of the quiet groups' test, for the bytes up to 3Fh (a higher
+// byte is taken as 3Fh): 0 for an LF, 1 for any byte that may follow a byte
+// other than CR (CR included), and 80h for the control bytes that are never
+// in a plain line.
+constexpr std::array<std::uint8_t, 64> QuietKinds() {
+  std::array<std::uint8_t, 64> kinds{};
+  for (std::size_t byte = 0; byte < kinds.size(); ++byte) {
+    kinds[byte] = byte <= kLastControl ? 0x80 : 1;
+  }
+  kinds[kLf] = 0;
+  kinds[kCr] = 1;
+  return kinds;
+}
+alignas(64) constexpr std::array<std::uint8_t, 64> kQuietKinds = QuietKinds();
+
+// Whether the kGroupWords whole words at `group` are a quiet group (see
+// NODEBELL_SCAN_WORDS), in vectors only. A byte keeps the plain lines
+// exactly when its kind equals 1 if the byte before is not a CR, 0 if it
+// is: an LF after a CR, any other byte of kind 1 after anything but a CR; a
+// byte of kind 80h never does. `bad` gathers kind xor that. `unmatched`
+// keeps the least, over the keys, of (the byte folded xor the key's first)
+// | (the byte at the key's last place folded xor the key's last) | (with a
+// short key, how far the byte after it is above a space), and of (byte xor
+// CR) | (byte before xor LF) with the empty text: 0 exactly where Bits512
+// sets a candidate.
+template <int Keys, bool Short>
+NODEBELL_AVX512 [[gnu::always_inline]] inline bool Quiet512(const Bytes512& b,
+                                                            const std::uint8_t* group,
+                                                            bool emptyLines) {
+  __m512i bad = _mm512_setzero_si512();
+  __m512i unmatched = _mm512_set1_epi8(-1);
+  // ternary logic: A | (B ^ C), (A | B) ^ C, (A ^ B) | C.
+  constexpr int kOrXor = 0xF6, kXorOfOr = 0x56, kOrOfXor = 0xBE;
+  const auto key = [&](const std::uint8_t* p, __m512i folded, __m512i first, __m512i last,
+                       std::size_t length) NODEBELL_AVX512_LAMBDA {
+    const __m512i lastBytes =
+        _mm512_ternarylogic_epi64(_mm512_loadu_si512(p + length - 1), b.space, last, kXorOfOr);
+    __m512i miss = _mm512_ternarylogic_epi64(folded, first, lastBytes, kOrOfXor);
+    if constexpr (Short) {
+      miss = _mm512_or_si512(miss, _mm512_subs_epu8(_mm512_loadu_si512(p + length), b.space));
+    }
+    unmatched = _mm512_min_epu8(unmatched, miss);
+  };
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kGroupWords; ++i) {
+    const std::uint8_t* const p = group + i * 64;
+    const __m512i v = _mm512_load_si512(p);
+    const __m512i before = _mm512_loadu_si512(p - 1);
+    const __m512i kind =
+        _mm512_maskz_permutexvar_epi8(~__mmask64{0}, _mm512_min_epu8(v, b.lastKind), b.quietKinds);
+    const __m512i afterOther = _mm512_min_epu8(_mm512_xor_si512(before, b.cr), b.one);
+    bad = _mm512_ternarylogic_epi64(bad, kind, afterOther, kOrXor);
+    if constexpr (Keys > 0) {
+      const __m512i folded = _mm512_or_si512(v, b.space);
+      key(p, folded, b.first0, b.last0, b.length0);
+      if constexpr (Keys > 1) key(p, folded, b.first1, b.last1, b.length1);
+    }
+    // An empty line: a CR after an LF.
+    if (emptyLines) {
+      unmatched = _mm512_min_epu8(
+          unmatched, _mm512_ternarylogic_epi64(v, b.cr, _mm512_xor_si512(before, b.lf), kOrOfXor));
+    }
+  }
+  const __mmask64 firstCrs = _mm512_cmpeq_epi8_mask(_mm512_load_si512(group), b.cr);
+  const __mmask64 unquiet = _kor_mask64(_mm512_test_epi8_mask(bad, bad),
+                                        _mm512_cmpeq_epi8_mask(unmatched, _mm512_setzero_si512()));
+  return _ktestz_mask64_u8(unquiet, unquiet) && !_ktestz_mask64_u8(firstCrs, firstCrs);
+}
+
+// The first word from w on that is not in a quiet group, up to `limit`
+// (a multiple of kGroupWords).
+template <int Keys, bool Short>
+NODEBELL_AVX512 [[gnu::noinline]] std::size_t QuietRun512(const Bytes512& b,
+                                                          const std::uint8_t* data, std::size_t w,
+                                                          std::size_t limit, bool emptyLines) {
+  while (w < limit && Quiet512<Keys, Short>(b, data + w * 64, emptyLines)) w += kGroupWords;
+  return w;
+}
+
+NODEBELL_AVX512 [[gnu::always_inline]] inline bool LineEnd512(const Bytes512& b,
+                                                              const std::uint8_t* data,
+                                                              std::size_t w) {
+  return _mm512_cmpeq_epi8_mask(_mm512_load_si512(data + w * 64), b.cr) != 0;
+}
+
 // Scans as the other widths do, as long as no control byte other than CR
 // and LF is met; where one is, `others` is set and the result is not to be
 // used.
@@ -254,12 +382,22 @@ NODEBELL_AVX512 ScanResult Scan512(const std::uint8_t* data, std::size_t from, s
                    _mm512_set1_epi8(static_cast<char>(keys.Last(1))),
                    _mm512_load_si512(kKinds),
                    _mm512_set1_epi8(static_cast<char>(0xC0)),
+                   _mm512_load_si512(kQuietKinds.data()),
+                   _mm512_set1_epi8(0x3F),
+                   _mm512_set1_epi8(1),
                    keys.Length(0),
                    keys.Length(1)};
   __m512i least = _mm512_set1_epi8(1);
   const ScanResult result = [&]() NODEBELL_AVX512_LAMBDA -> ScanResult {
 #define NODEBELL_BITS(W, VALID) Bits512<Keys, Short>(b, data, W, VALID, least)
-    NODEBELL_SCAN_WORDS(NODEBELL_BITS, Short && keys.Empty())
+#define NODEBELL_QUIET_RUN(W, LIMIT) QuietRun512<Keys, Short>(b, data, W, LIMIT, emptyLines != 0)
+#define NODEBELL_LINE_END(W) LineEnd512(b, data, W)
+#define NODEBELL_SCAN_LAMBDA NODEBELL_AVX512_LAMBDA
+    NODEBELL_SCAN_WORDS(NODEBELL_BITS, Short && keys.Empty(), true, NODEBELL_QUIET_RUN,
+                        NODEBELL_LINE_END)
+#undef NODEBELL_SCAN_LAMBDA
+#undef NODEBELL_LINE_END
+#undef NODEBELL_QUIET_RUN
 #undef NODEBELL_BITS
   }();
   others = _mm512_cmpeq_epi8_mask(least, _mm512_setzero_si512()) != 0;
@@ -269,6 +407,7 @@ NODEBELL_AVX512 ScanResult Scan512(const std::uint8_t* data, std::size_t from, s
 // ---- 32 bytes a step, AVX2 -------------------------------------------------
 
 #define NODEBELL_AVX2 [[gnu::target("avx2,bmi,bmi2,popcnt")]]
+#define NODEBELL_AVX2_LAMBDA __attribute__((target("avx2,bmi,bmi2,popcnt"), always_inline))
 
 NODEBELL_AVX2 [[gnu::always_inline]] inline std::uint64_t Bits(__m256i low, __m256i high) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
@@ -348,7 +487,17 @@ NODEBELL_AVX2 ScanResult Scan256(const std::uint8_t* data, std::size_t from, std
                    keys.Length(0),
                    keys.Length(1)};
 #define NODEBELL_BITS(W, VALID) Bits256<Keys, Short>(b, data, W, VALID)
-  NODEBELL_SCAN_WORDS(NODEBELL_BITS, Short && keys.Empty())
+// No quiet groups with 32 bytes a step: without AVX-512's table lookup and
+// three-input logic, a group's tests folded into vectors take as many
+// operations as judging its words (some 40 a word either way).
+#define NODEBELL_QUIET_RUN(W, LIMIT) ((void)(LIMIT), (W))
+#define NODEBELL_LINE_END(W) true
+#define NODEBELL_SCAN_LAMBDA NODEBELL_AVX2_LAMBDA
+  NODEBELL_SCAN_WORDS(NODEBELL_BITS, Short && keys.Empty(), false, NODEBELL_QUIET_RUN,
+                      NODEBELL_LINE_END)
+#undef NODEBELL_SCAN_LAMBDA
+#undef NODEBELL_LINE_END
+#undef NODEBELL_QUIET_RUN
 #undef NODEBELL_BITS
 }
 

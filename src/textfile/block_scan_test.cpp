@@ -267,6 +267,115 @@ TEST(BlockScan, CandidatesThatFillTheirRoomEndThePlainLinesEarly) {
   }
 }
 
+// The candidates the scan sets in a word, byte by byte: where the first
+// byte of a text is, its last byte at its distance (each with bit 5 set)
+// and, where a text is short, a space or a control byte after it; and with
+// the empty text, a CR at the start of a line. The bytes past the block are
+// looked at as the scan reads them.
+std::uint64_t CandidateBits(const Block& block, std::size_t from, std::size_t word,
+                            const ScanKeys& keys) {
+  const std::uint8_t* const bytes = block.Data();
+  std::uint64_t bits = 0;
+  for (std::size_t i = std::max(from, word * 64); i < std::min(block.Size(), word * 64 + 64); ++i) {
+    bool candidate =
+        keys.Empty() && keys.Short() && bytes[i] == '\r' && (i == from || bytes[i - 1] == '\n');
+    for (int k = 0; k < keys.Count(); ++k) {
+      const std::size_t length = keys.Length(k);
+      candidate |= (bytes[i] | 0x20) == keys.First(k) &&
+                   (bytes[i + length - 1] | 0x20) == keys.Last(k) &&
+                   (!keys.Short() || bytes[i + length] <= ' ');
+    }
+    if (candidate) bits |= std::uint64_t{1} << (i % 64);
+  }
+  return bits;
+}
+
+// The scan's result is the one of judging every word on its own, wherever
+// in a long list of plain lines a byte breaks them, a line may match or a
+// line is too long: every word before the one where the plain lines end
+// has exactly the candidates a byte-by-byte look finds.
+void ExpectAsByteByByte(const std::string& bytes, const std::vector<std::string>& texts,
+                        const std::string& trace) {
+  const ScanKeys keys = texts.size() == 2   ? ScanKeys{texts[0], texts[1]}
+                        : texts.size() == 1 ? ScanKeys{texts[0]}
+                                            : ScanKeys{};
+  const Block block(bytes);
+  for (const ScanWidth width : WideWidths()) {
+    const Scanned scanned = Scan(width, block, 0, keys, bytes.size() / 64 + 2);
+    const std::string where = std::string(Name(width)) + ", " + trace;
+    ASSERT_EQ(scanned.plainEnd, PlainEnd(bytes, 0)) << where;
+    std::size_t next = 0;
+    for (std::size_t word = 0; word < scanned.plainEnd / 64; ++word) {
+      const std::uint64_t want = CandidateBits(block, 0, word, keys);
+      std::uint64_t got = 0;
+      if (next < scanned.candidates.size() && scanned.candidates[next].word == word) {
+        got = scanned.candidates[next++].bits;
+      }
+      ASSERT_EQ(got, want) << where << ", word " << word;
+    }
+  }
+}
+
+// Names as a list holds them: about 20 bytes a line, CR LF.
+std::string NameList(std::size_t bytes) {
+  static const char* const kFirst[] = {"Mary", "Linda", "Robert", "Patricia", "Michael", "Susan"};
+  static const char* const kSurname[] = {"Smith", "Brown", "Garcia", "Miller", "Davis", "Moore"};
+  std::string list;
+  for (std::size_t i = 0; list.size() < bytes; ++i) {
+    list +=
+        std::string(kFirst[i % 6]) + " " + kSurname[i / 6 % 6] + " " + std::to_string(i) + "\r\n";
+  }
+  return list;
+}
+
+TEST(BlockScan, ALongListScansAsWordByWordWhereverItsPlainLinesBreak) {
+  const std::vector<std::vector<std::string>> keySets = {
+      {"JOHN Q PUBLIC", "JQP"}, {"", "JQP"}, {"QP", "MARY"}, {"ZZZZ"}, {}};
+  const std::string list = NameList(2100);
+  for (const std::vector<std::string>& texts : keySets) {
+    const std::string keyTrace = "texts " + ::testing::PrintToString(texts);
+    ExpectAsByteByByte(list, texts, keyTrace + ", the list as it is");
+    // Any byte made a control byte, a lone CR or LF, or a first letter.
+    for (std::size_t at = 0; at < list.size(); ++at) {
+      for (const char byte : {'\0', '\t', '\x1A', '\r', '\n', 'J'}) {
+        std::string bytes = list;
+        bytes[at] = byte;
+        ExpectAsByteByByte(
+            bytes, texts,
+            keyTrace + ", byte " + std::to_string(byte) + " at " + std::to_string(at));
+        if (HasFailure()) return;
+      }
+    }
+    // A line that matches, with and without spaces round it, at any line.
+    for (std::size_t at = 0; at < list.size(); at = list.find('\n', at) + 1) {
+      for (const char* line : {"jqp", "  John Q Public ", "", "   ", "qp", "Mary "}) {
+        std::string bytes = list;
+        bytes.insert(at, std::string(line) + "\r\n");
+        ExpectAsByteByByte(bytes, texts, keyTrace + ", \"" + line + "\" at " + std::to_string(at));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(BlockScan, ALineTooLongEndsThePlainLinesWhereverItStarts) {
+  const std::string list = NameList(1200);
+  for (const ScanWidth width : WideWidths()) {
+    // Lines that start anywhere within a few groups of words.
+    for (std::size_t start = 0; start < 1100; start = list.find('\n', start) + 1) {
+      for (const std::size_t length : {kLongest + 1, kLongest + 64}) {
+        std::string bytes = list;
+        bytes.insert(start, std::string(length, 'x') + "\r\n");
+        const Block block(bytes);
+        const std::size_t end = Scan(width, block, 0, ScanKeys{"JQP"}).plainEnd;
+        const std::size_t lf = end == 0 ? std::string::npos : bytes.rfind('\n', end - 1);
+        EXPECT_EQ(lf == std::string::npos ? 0 : lf + 1, start)
+            << Name(width) << ", length " << length << " from " << start;
+      }
+    }
+  }
+}
+
 TEST(ScanKeys, KeepsWhatTheScanCanLookFor) {
   const ScanKeys two{"JOHN", "JQP"};
   EXPECT_EQ(two.Count(), 2);

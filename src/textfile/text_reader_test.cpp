@@ -519,12 +519,21 @@ TEST(TextReaderBulk, LinesThatMayMatchInBulkAreTheMatchingLinesReadOneAtATimeAnd
   const std::vector<std::vector<std::string>> nameSets = {
       {"AB", "B"}, {"AB", ""}, {"", ""}, {"A B", "ABAB"}, {"A\tB", "X"}, {"AB", "AB"}};
   std::mt19937 random(2412);
-  const std::size_t blockSizes[] = {1, 2, 3, 5, 63, 64, 65, 100, 512, kDefaultBlockSize};
+  const std::size_t blockSizes[] = {1, 2, 3, 5, 63, 64, 65, 100, 512, 700, 4096, kDefaultBlockSize};
   for (const ScanWidth width : ScanWidths()) {
     for (int round = 0; round < 2500; ++round) {
       std::string bytes;
       const std::size_t count = random() % 60;
       for (std::size_t i = 0; i < count; ++i) {
+        // Now and then a long run of plain lines, which the widest scan
+        // passes over in groups of words where none of them may match.
+        if (random() % 16 == 0) {
+          const std::string& word = words[random() % words.size()];
+          for (std::size_t run = 20 + random() % 100; run > 0; --run) {
+            bytes += random() % 8 == 0 ? word : "Name " + std::to_string(random() % 1000);
+            bytes += "\r\n";
+          }
+        }
         bytes += words[random() % words.size()];
         switch (random() % 40) {
           case 0: bytes += '\t'; break;
