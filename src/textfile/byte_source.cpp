@@ -176,13 +176,7 @@ void ByteSource::MarkWords(std::size_t words) {
 }
 
 ScanResult ByteSource::ScanOn(const ScanKeys& keys, std::size_t longest) {
-  // The first use of AVX-512 in a process costs about 40 us here (measured
-  // against the same run with AVX2), which the wider scan wins back only
-  // after some 4 MiB: a short list is scanned 32 bytes a step.
-  const ScanWidth width = width_ == ScanWidth::kAvx512 && blockStart_ + position_ < kWideScanFrom
-                              ? ScanWidth::kAvx2
-                              : width_;
-  return ScanBlock(width, block_, position_, count_, longest, keys,
+  return ScanBlock(width_, block_, position_, count_, longest, keys,
                    {storage_.Candidates(), storage_.CandidateRoom()});
 }
 

@@ -45,10 +45,6 @@ namespace nodebell {
 // calls for each block: 15 us of a run of 680.
 inline constexpr std::size_t kDefaultBlockSize = 64 * 1024;
 
-// Where in a file the bulk reading takes its widest scan (AVX-512) from, if
-// the processor has it; AVX2 before.
-inline constexpr std::uint64_t kWideScanFrom = 4 * 1024 * 1024;
-
 // The memory of one block: page-aligned room for its bytes and for what the
 // block scan may read past them (never taken as data), then the marks and
 // the candidates of the scan.

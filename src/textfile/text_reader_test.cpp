@@ -630,13 +630,13 @@ TEST(TextReaderBulk, ACandidateOnALineEndIsTheLineItEnds) {
 }
 
 TEST(TextReaderBulk, LinesThatMayMatchReadOnFromBlockToBlock) {
-  // Far more lines than a block holds, past where the widest scan is taken:
-  // all of them go by in bulk but for the line at the end of each block
-  // that the next block completes, and even that one is read on where it
-  // fits. Matching lines and lines that are not plain stand here and there.
+  // Far more lines than a block holds (3 MiB): all of them go by in bulk
+  // but for the line at the end of each block that the next block
+  // completes, and even that one is read on where it fits. Matching lines
+  // and lines that are not plain stand here and there.
   std::string bytes;
   std::vector<std::string> matching;
-  for (int i = 0; bytes.size() < kWideScanFrom + 3 * kDefaultBlockSize; ++i) {
+  for (int i = 0; bytes.size() < 3 * 1024 * 1024; ++i) {
     bytes += "Name " + std::to_string(i) + "\r\n";
     if (i % 40000 == 39999) {
       matching.push_back(i % 80000 == 79999 ? "  jOhN q PuBlIc " : "jqp");
