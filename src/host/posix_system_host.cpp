@@ -1,6 +1,10 @@
 #include "host/posix_host.h"
 #include "host/system_host.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace nodebell {
 namespace {
 
@@ -20,6 +24,14 @@ class PosixSystemHost : public SystemHost {
 }  // namespace
 
 std::unique_ptr<SystemHost> MakeSystemHost(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // The blocks of the text files (byte_source.h) come from the heap rather
+  // than from mappings of their own, which would cost two system calls each;
+  // and the heap is not given back at their release, one system call more,
+  // when the run ends soon after anyway.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+#endif
   return std::make_unique<PosixSystemHost>(argc, argv);
 }
 

@@ -39,11 +39,16 @@
 
 namespace nodebell {
 
-// 64 KiB a read. 128 KiB won about 2 % on a list of 220 MiB in some
-// alternated runs and lost it in others, and its block is past the heap's
-// threshold for a mapping of its own, which costs a short run two system
-// calls for each block: 15 us of a run of 680.
-inline constexpr std::size_t kDefaultBlockSize = 64 * 1024;
+// 128 KiB a read: on a list of 220 MiB about 5 % faster than 64 KiB where
+// the list's pages are cached in large folios (as after reading it from
+// disk), and a few per cent where they are cached a page at a time (as just
+// after writing it); 256 KiB read the list some 2 % faster again, for
+// 128 KiB more of a run's memory (near /bin/true's in all). Its storage,
+// past the C library's threshold for a mapping of its own, which cost a
+// short run two system calls for each block (13 us), is taken from the
+// heap all the same: the POSIX host raises the threshold
+// (posix_system_host.cpp).
+inline constexpr std::size_t kDefaultBlockSize = 128 * 1024;
 
 // The memory of one block: page-aligned room for its bytes and for what the
 // block scan may read past them (never taken as data), then the marks and
