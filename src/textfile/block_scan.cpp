@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 
+#include "textfile/processor_features.h"
+
 // NODEBELL_NO_WIDE_SCAN leaves the wide scans out, as on a processor
 // without them.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(NODEBELL_NO_WIDE_SCAN)
@@ -518,10 +520,8 @@ constexpr Scanner kNarrow[] = {&Scan256<0, false>, &Scan256<1, false>, &Scan256<
 
 bool HasScanWidth(ScanWidth width) {
   switch (width) {
-    case ScanWidth::kAvx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx2");
-    case ScanWidth::kAvx2: return __builtin_cpu_supports("avx2");
+    case ScanWidth::kAvx512: return FeaturesOfThisProcessor().avx512Bytes;
+    case ScanWidth::kAvx2: return FeaturesOfThisProcessor().avx2;
     default: return true;
   }
 }

@@ -15,6 +15,7 @@
 #endif
 
 #include "run_error.h"
+#include "textfile/processor_features.h"
 
 namespace nodebell {
 namespace {
@@ -41,7 +42,7 @@ namespace {
 
 bool HasWideMarks() {
 #if NODEBELL_AVX2_MARKS
-  return __builtin_cpu_supports("avx2");
+  return FeaturesOfThisProcessor().avx2;
 #else
   return false;
 #endif
