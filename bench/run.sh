@@ -4,13 +4,23 @@
 #
 # Lays out, in a scratch directory under /tmp, one node directory per caller
 # list (1 thousand, 1 million and 10 million names, CR LF, the caller on the
-# last line) and times, in one run, alternating the commands round-robin:
+# last line; the long lists also once more as read back from disk, see
+# below) and times, in one run, alternating the commands in a new random
+# order each round:
 #   - nodebell in list mode on each list, against `wc -l` and
 #     `cat LIST >/dev/null` on the same list (and `grep -F -i -c NAME`);
 #   - the 1-thousand run against /bin/true and against a static do-nothing
 #     program (`int main(){return 0;}`, built here with -O2 -static);
 # then the peak resident memory (/usr/bin/time -f %M) of nodebell on each
 # list, of /bin/true and of the do-nothing program.
+#
+# The kernel's copy of a cached file into a process, which every command
+# here pays, costs several times more where the file's pages were cached 4
+# KiB at a time (as its writer wrote them: awk writes 4 KiB pieces) than
+# where they were read back from disk in large folios. The 1- and
+# 10-million lists are measured both ways: as written, and a copy whose
+# pages were dropped from the cache (synced, then dd iflag=nocache) and
+# read back once.
 #
 # Each nodebell binary is measured in the same rounds: by default the two a
 # user gets, the default build (static) and the Debian package's build
@@ -26,7 +36,8 @@
 #       default: build both, "static" and "package")
 #   -o  also write the report to this file
 #   -n  multiplies the number of rounds (default 1: 301 / 41 / 15 rounds for
-#       the three lists, 15 memory runs of each command)
+#       the three lists, as many for the two read back, 15 memory runs of
+#       each command)
 set -euo pipefail
 export LC_ALL=C
 
@@ -40,7 +51,7 @@ while getopts "b:o:n:" option; do
     b) binaries+=("$OPTARG") ;;
     o) results=$OPTARG ;;
     n) scale=$OPTARG ;;
-    *) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package: time)" >&2; exit 2; }
@@ -97,8 +108,11 @@ trap 'rm -rf "$scratch"' EXIT
 
 caller="John Q Public"
 sizes=(1k 1M 10M)
+# The long lists once more, read back from disk: 1Mr and 10Mr.
+timed=(1k 1M 10M 1Mr 10Mr)
 declare -A lines=([1k]=1000 [1M]=1000000 [10M]=10000000)
-declare -A rounds=([1k]=$((301 * scale)) [1M]=$((41 * scale)) [10M]=$((15 * scale)))
+declare -A rounds=([1k]=$((301 * scale)) [1M]=$((41 * scale)) [10M]=$((15 * scale))
+                   [1Mr]=$((41 * scale)) [10Mr]=$((15 * scale)))
 memory_runs=$((15 * scale))
 
 # The do-nothing program: what starting a process costs at the least.
@@ -149,6 +163,17 @@ make_node() {
 
 for size in "${sizes[@]}"; do make_node "$size"; done
 
+# A copy of a long list's node whose list is in the page cache as read from
+# disk: written out, dropped from the cache, read once.
+read_back() {
+  cp -r "$scratch/$1" "$scratch/$2"
+  sync "$scratch/$2/ringlist.txt"
+  dd if="$scratch/$2/ringlist.txt" iflag=nocache count=0 status=none
+  cat "$scratch/$2/ringlist.txt" >/dev/null
+}
+read_back 1M 1Mr
+read_back 10M 10Mr
+
 # The commands, each run from its node directory as its own process, after
 # the words of an optional prefix (the memory runs put /usr/bin/time there);
 # nodebell number i is the i-th binary.
@@ -171,7 +196,7 @@ nodebells=()
 for i in "${!binaries[@]}"; do nodebells+=("nodebell$i"); done
 
 # Every run must do the real work: the caller is found and the bell set.
-for size in "${sizes[@]}"; do
+for size in "${timed[@]}"; do
   for name in "${nodebells[@]}"; do
     head -c 256 /dev/zero >"$scratch/$size/node1/node.dat"
     run "$name" "$size"
@@ -188,19 +213,28 @@ done
 
 declare -A samples  # "command size" -> microseconds, one a line, in round order
 
-# Runs the named commands round-robin, ROUNDS times each, after one warm-up
-# round that also brings the list into the page cache. Each round starts one
-# command further on, so that every command follows every other as often: a
-# command run right after grep on the long list is slowed by what grep left
-# in the caches.
+# Runs the named commands ROUNDS times each, after one warm-up round that
+# also brings the list into the page cache, in a new order each round (a
+# seeded shuffle), so that each command follows each other one as often on
+# the average. Turning the order by one each round would keep who follows
+# whom: the command run after grep on the long list always ran some 4 %
+# slower than the same binary run after another nodebell, slowed by what
+# grep leaves behind (in the caches, or the processor's clock).
+RANDOM=1224
 measure() {
   local size=$1 count=$2
   shift 2
-  local names=("$@") name i j start end
+  local names=("$@") order name i j k start end
   for name in "${names[@]}"; do run "$name" "$size"; done
   for ((i = 0; i < count; i++)); do
-    for ((j = 0; j < ${#names[@]}; j++)); do
-      name=${names[(i + j) % ${#names[@]}]}
+    order=("${names[@]}")
+    for ((j = ${#order[@]} - 1; j > 0; j--)); do
+      k=$((RANDOM % (j + 1)))
+      name=${order[j]}
+      order[j]=${order[k]}
+      order[k]=$name
+    done
+    for name in "${order[@]}"; do
       start=${EPOCHREALTIME/./}
       run "$name" "$size"
       end=${EPOCHREALTIME/./}
@@ -213,6 +247,8 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 measure 1k "${rounds[1k]}" "${nodebells[@]}" wc cat grep true nothing
 measure 1M "${rounds[1M]}" "${nodebells[@]}" wc cat grep
 measure 10M "${rounds[10M]}" "${nodebells[@]}" wc cat grep
+measure 1Mr "${rounds[1Mr]}" "${nodebells[@]}" wc cat
+measure 10Mr "${rounds[10Mr]}" "${nodebells[@]}" wc cat
 
 declare -A memory  # "command size" -> KiB, one a line
 for ((i = 0; i < memory_runs; i++)); do
@@ -264,7 +300,8 @@ report() {
   echo "Nodebell whole-process benchmark (bench/run.sh)"
   echo
   echo "date:     $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "machine:  $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
+  echo "machine:  $(nproc --all) CPUs (this run on $(nproc) of them)," \
+       "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
        "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
        "Linux $(uname -r)"
   echo "load:     $load_before before, $load_after after (1, 5, 15 minutes)"
@@ -273,15 +310,17 @@ report() {
   done
   echo "peers:    $(wc --version | head -1), $(grep --version | head -1), LC_ALL=C;" \
        "do-nothing: $("$compiler" --version | head -1) -O2 -static"
-  echo "rounds:   ${rounds[1k]} (1k), ${rounds[1M]} (1M), ${rounds[10M]} (10M), commands" \
-       "alternating; $memory_runs memory runs of each"
-  echo "          warm page cache; programs built here run from copies;" \
+  echo "rounds:   ${rounds[1k]} (1k), ${rounds[1M]} (1M), ${rounds[10M]} (10M), the same for" \
+       "the lists read back; commands in a new random order each round; $memory_runs memory" \
+       "runs of each"
+  echo "          warm page cache: 1M and 10M as written (4 KiB at a time), 1Mr and 10Mr as" \
+       "read back from disk; programs built here run from copies;" \
        "no terminal: stdin and stdout /dev/null, no controlling terminal"
   echo
   echo "Wall time per run, fork and exec included, milliseconds"
   echo
   printf '%-5s %-11s %-20s %10s %10s %10s\n' list size command median min max
-  for size in "${sizes[@]}"; do
+  for size in "${timed[@]}"; do
     local bytes label
     bytes=$(stat -c %s "$scratch/$size/ringlist.txt")
     label=$(awk -v b="$bytes" 'BEGIN { if (b < 1048576) printf "%.1f KiB", b / 1024;
@@ -309,6 +348,10 @@ report() {
   row "list mode 10M / cat LIST" cat 10M 1.5
   row "list mode 1M / wc -l" wc 1M 1.0
   row "list mode 1M / cat LIST" cat 1M 1.5
+  row "list mode 10Mr / wc -l" wc 10Mr 1.0
+  row "list mode 10Mr / cat LIST" cat 10Mr 1.5
+  row "list mode 1Mr / wc -l" wc 1Mr 1.0
+  row "list mode 1Mr / cat LIST" cat 1Mr 1.5
   row "list mode 10M / grep -F -i -c" grep 10M 1.0
   row "tiny run (1k) / /bin/true" true 1k 1.0
   row "tiny run (1k) / do-nothing" nothing 1k 1.4
