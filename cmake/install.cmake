@@ -21,8 +21,8 @@ include(GNUInstallDirs)
 # (the text: LICENSE; in the Debian package: packaging/deb/copyright, where
 # the same licence bears Debian's name for it, Expat)
 #
-# The program calls itself version 2.00 on its screen; the packages agree.
-set(NODEBELL_PACKAGE_VERSION 2.00)
+# The packages bear the version the program shows on its screen.
+set(NODEBELL_PACKAGE_VERSION ${PROJECT_VERSION})
 set(NODEBELL_PACKAGE_MAINTAINER "Nodebell developers <nodebell@example.org>")
 
 set(NODEBELL_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING

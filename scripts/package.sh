@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Makes the release files of Nodebell in build-package/ (or --out DIR):
 #
-#   nodebell_2.00_<arch>.deb           the Debian package
-#   nodebell-2.00-linux-<cpu>.tar.gz   the statically linked program with its
-#                                      manual page, units, README, LICENSE,
-#                                      changes and example node
-#   nodebell-2.00-win64.zip            nodebell.exe for 64-bit Windows with the
-#                                      README, LICENSE, changes and example
-#                                      node, every text file with CR LF
-#   SHA256SUMS                         the checksums of all of them
+#   nodebell_<version>_<arch>.deb          the Debian package
+#   nodebell-<version>-linux-<cpu>.tar.gz  the statically linked program with
+#                                          its manual page, units, README,
+#                                          LICENSE, changes and example node
+#   nodebell-<version>-win64.zip           nodebell.exe for 64-bit Windows
+#                                          with the README, LICENSE, changes
+#                                          and example node, every text file
+#                                          with CR LF
+#   SHA256SUMS                             the checksums of all of them
 #
 #   scripts/package.sh [--out DIR] [--no-install-deps]
-#   sudo dpkg -i build-package/nodebell_2.00_*.deb
+#   sudo dpkg -i build-package/nodebell_*.deb
 #   (cd build-package && sha256sum -c SHA256SUMS)
 #
 # Each file is made from a release build of its own, under DIR:
@@ -51,9 +52,14 @@ out=$(cd "$out" && pwd)
 
 [ "$install_deps" = yes ] && scripts/install-deps.sh package
 
-# The version and the release day come from the top entry of CHANGELOG.md,
-# which must agree with the build's package version.
-version=$(sed -n '/^## /{s/^## \([^ ]*\) (.*/\1/p;q}' CHANGELOG.md)
+# The version is the project's (CMakeLists.txt), which each build gives its
+# program and package too; the top entry of CHANGELOG.md must be that
+# version's, and gives the release day.
+version=$(sed -n 's/^project(nodebell VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "CMakeLists.txt's project() names no version" >&2; exit 1; }
+changed=$(sed -n '/^## /{s/^## \([^ ]*\) (.*/\1/p;q}' CHANGELOG.md)
+[ "$changed" = "$version" ] ||
+  { echo "CHANGELOG.md is at version $changed, the build at $version" >&2; exit 1; }
 release_day=$(sed -n '/^## /{s/^## [^ ]* (\(.*\))$/\1/p;q}' CHANGELOG.md)
 # Every file in the packages bears the release day as its time, so the same
 # source gives the same packages.
@@ -75,7 +81,7 @@ build() {
   local built
   built=$(sed -n 's/^Version: //p' "$tree/deb/control")
   [ "$built" = "$version" ] ||
-    { echo "CHANGELOG.md is at version $version, the build at $built" >&2; exit 1; }
+    { echo "the build in $tree is at version $built, not $version" >&2; exit 1; }
 }
 
 # Installs the build in DIR/$1 under the prefix $2 into the staging folder

@@ -14,7 +14,8 @@ namespace nodebell {
 
 class Screen;
 
-inline constexpr std::string_view kVersionText = "2.00";
+// The build sets the version (the project's in CMakeLists.txt).
+inline constexpr std::string_view kVersionText = NODEBELL_VERSION;
 
 // HH:MM:SS with the seconds rounded by the hundredths; the hour is not
 // wrapped, so the last half second of a day reads 24:00:00.

@@ -2,7 +2,7 @@
 // before the run, on the first argument exactly as given (not upper-cased).
 //
 //   -h, --help        the usage text on standard output; status 0
-//   -V, --version     "nodebell 2.00" on standard output; status 0
+//   -V, --version     "nodebell VERSION" on standard output; status 0
 //   --check [CFG [WORD]]
 //                     the dry run of `nodebell CFG [WORD]`: its report on
 //                     standard output; status 0 clean, 1 a warning or an error

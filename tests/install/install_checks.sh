@@ -11,6 +11,7 @@
 #   install_checks.sh links DOCDIR                  no link of the documents dangles
 #   install_checks.sh manual PAGE                   mandoc, groff and man lints, layout
 #   install_checks.sh errors SOURCE                 exit-status list of the page
+#   install_checks.sh version BINARY SOURCE         page and changes at the program's version
 #   install_checks.sh package SOURCE OUT            scripts/package.sh into OUT
 #   install_checks.sh lintian OUT                   lintian --pedantic on the .deb
 #   install_checks.sh deb SOURCE OUT WORK           the .deb's contents, and it runs
@@ -311,6 +312,19 @@ errors)
              "$source/include/run_error.h")
   [ "$count" -gt 0 ] || fail "found no error numbers in run_error.h"
   echo "all $count error numbers listed with their messages"
+  ;;
+
+version)
+  # The version is set once, in the build; the documents that name it
+  # follow.
+  binary=$2 source=$3
+  version=$("$binary" --version | sed -n '1s/^nodebell //p')
+  [ -n "$version" ] || fail "nodebell --version names no version"
+  grep -q "^\\.TH NODEBELL 1 [^ ]* \"Nodebell $version\"" "$source/man/nodebell.1" ||
+    fail "the manual page's title does not name version $version"
+  [ "$(sed -n '/^## /{s/^## \([^ ]*\) .*/\1/p;q}' "$source/CHANGELOG.md")" = "$version" ] ||
+    fail "the top entry of CHANGELOG.md is not version $version"
+  echo "the program, its manual page and CHANGELOG.md are at version $version"
   ;;
 
 package)
