@@ -366,7 +366,7 @@ report() {
       printf '%-20s %-5s %8s %8s %8s\n' "$(label "$name")" "$size" "$median" "$low" "$high"
     done
   done
-  echo "(goal: nodebell at most /bin/true's, and the same for the three lists)"
+  echo "(goal: flat in the list's size, and at most 1536 KiB, 1.5 MiB, for the static build)"
 }
 
 if [ -n "$results" ]; then

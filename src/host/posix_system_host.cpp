@@ -25,10 +25,8 @@ class PosixSystemHost : public SystemHost {
 
 std::unique_ptr<SystemHost> MakeSystemHost(int argc, char** argv) {
 #if defined(__GLIBC__)
-  // The blocks of the text files (byte_source.h) come from the heap rather
-  // than from mappings of their own, which would cost two system calls each;
-  // and the heap is not given back at their release, one system call more,
-  // when the run ends soon after anyway.
+  // The text files' blocks from the heap, which is kept at their release:
+  // fewer system calls in a short run (docs/performance.md).
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 #endif
