@@ -48,6 +48,6 @@ fi
 # (scripts/test-windows.sh).
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNODEBELL_BUILD_TESTS=$tests -DNODEBELL_BUILD_BENCH=OFF \
-  "${options[@]}" >/dev/null
+  -DNODEBELL_WERROR="${NODEBELL_WERROR:-OFF}" "${options[@]}" >/dev/null
 cmake --build build-windows -j "$jobs"
 ls build-windows/nodebell.exe

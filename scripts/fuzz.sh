@@ -19,7 +19,8 @@ for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
 
 # The sanitizer runtimes cannot be linked statically.
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DNODEBELL_BUILD_FUZZ=ON \
-  -DNODEBELL_BUILD_TESTS=OFF -DNODEBELL_BUILD_BENCH=OFF -DNODEBELL_STATIC=OFF >/dev/null
+  -DNODEBELL_BUILD_TESTS=OFF -DNODEBELL_BUILD_BENCH=OFF -DNODEBELL_STATIC=OFF \
+  -DNODEBELL_WERROR="${NODEBELL_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 pids=()

@@ -32,6 +32,9 @@
 #               (-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake), one
 #               static file that needs no DLL beyond Windows' own.
 #
+# With NODEBELL_WERROR=ON in the environment (the test command sets it), a
+# warning in Nodebell's own code fails the build.
+#
 # A new release file is one more function below and one more name in
 # "artifacts"; SHA256SUMS covers every name listed there.
 set -euo pipefail
@@ -72,7 +75,8 @@ build() {
   local tree=$out/$1
   shift
   cmake -S "$source" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DNODEBELL_BUILD_TESTS=OFF -DNODEBELL_BUILD_BENCH=OFF "$@" >"$tree.configure.log" 2>&1 ||
+    -DNODEBELL_BUILD_TESTS=OFF -DNODEBELL_BUILD_BENCH=OFF -DNODEBELL_WERROR="${NODEBELL_WERROR:-OFF}" \
+    "$@" >"$tree.configure.log" 2>&1 ||
     { cat "$tree.configure.log"; exit 1; }
   cmake --build "$tree"
   # The Windows build makes no Debian control file to read the version from;

@@ -16,10 +16,13 @@ passed=0
 failed=0
 
 # The options of the normal build and of the sanitizer build.
+# Every build of the test command treats a warning in Nodebell's own code as
+# an error, those of the scripts it runs too (NODEBELL_WERROR, exported in
+# main).
 normal_options=(-DNODEBELL_BUILD_TESTS=ON -DNODEBELL_BUILD_BENCH=ON -DNODEBELL_BUILD_FUZZ=OFF
-                -DNODEBELL_SANITIZE=OFF -DNODEBELL_STATIC=ON)
+                -DNODEBELL_SANITIZE=OFF -DNODEBELL_STATIC=ON -DNODEBELL_WERROR=ON)
 sanitize_options=(-DNODEBELL_BUILD_TESTS=ON -DNODEBELL_BUILD_BENCH=OFF -DNODEBELL_BUILD_FUZZ=OFF
-                  -DNODEBELL_SANITIZE=ON)
+                  -DNODEBELL_SANITIZE=ON -DNODEBELL_WERROR=ON)
 
 # configure DIR OPTION...: configures the build tree DIR from this source tree
 # with Ninja and the options given. A tree made with another generator is
@@ -90,6 +93,7 @@ main() {
   # Everything the install tests use is installed now: a missing tool fails
   # its test instead of skipping it.
   export NODEBELL_REQUIRE_TOOLS=1
+  export NODEBELL_WERROR=ON
 
   echo "== Build and test"
   configure build "${normal_options[@]}"

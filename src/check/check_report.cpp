@@ -25,7 +25,15 @@ Text EscapeText(std::string_view text) {
   return shown;
 }
 
-Text Quoted(std::string_view text) { return "\"" + EscapeText(text) + "\""; }
+// Appended piece by piece: GCC 12 at -O2 with _FORTIFY_SOURCE takes a
+// literal + std::string&& for an overlapping memcpy (-Wrestrict, GCC bug
+// 105651), a false warning.
+Text Quoted(std::string_view text) {
+  Text quoted = "\"";
+  quoted += EscapeText(text);
+  quoted += '"';
+  return quoted;
+}
 
 void CheckReport::File(std::string_view role, std::string_view hostPath) {
   lines_.push_back(std::string(role) + ": " + EscapeText(hostPath));
@@ -36,7 +44,10 @@ void CheckReport::Fact(std::string_view text) { lines_.push_back("  " + std::str
 void CheckReport::Diagnostic(std::string_view kind, std::string_view hostPath, int line,
                              std::string_view text) {
   std::string shown = EscapeText(hostPath);
-  if (line > 0) shown += ":" + std::to_string(line);
+  if (line > 0) {
+    shown += ':';
+    shown += std::to_string(line);
+  }
   shown += ": ";
   shown += kind;
   shown += ": ";
