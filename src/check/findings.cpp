@@ -1,5 +1,11 @@
 #include "check/findings.h"
 
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "code_page_437.h"
 #include "config/quiet_hours.h"
 #include "node/caller_list.h"
 
@@ -50,6 +56,91 @@ bool HoldsDoubledBlank(std::string_view text) {
   return inner.find("  ") != std::string_view::npos;
 }
 
+// A window's start or end as the sysop would write it: HH:MM for a whole
+// number of four digits at most (8 is 00:08, 860 is 08:60), the number
+// itself otherwise.
+Text TimeOrNumber(double value) {
+  char shown[32];
+  if (value >= 0 && value <= 9999 && value == std::floor(value)) {
+    const int whole = static_cast<int>(value);
+    std::snprintf(shown, sizeof shown, "%02d:%02d", whole / 100, whole % 100);
+  } else {
+    std::snprintf(shown, sizeof shown, "%.10g", value);
+  }
+  return shown;
+}
+
+constexpr int kMinutesPerDay = 24 * 60;
+
+Text ClockOfMinute(int minute) {
+  Text shown;
+  AppendZeroPadded(shown, minute / 60, 2);
+  shown.push_back(':');
+  AppendZeroPadded(shown, minute % 60, 2);
+  return shown;
+}
+
+// When the line blocks: the minutes of the day at which WindowDecision gives
+// 1, as runs of [first, end) minutes.
+std::vector<std::pair<int, int>> BlockedRuns(std::string_view line) {
+  std::vector<std::pair<int, int>> runs;
+  for (int minute = 0; minute < kMinutesPerDay; ++minute) {
+    const double now = minute / 60 * 100 + minute % 60;
+    if (WindowDecision(line, now) != 1) continue;
+    if (!runs.empty() && runs.back().second == minute) {
+      runs.back().second = minute + 1;
+    } else {
+      runs.emplace_back(minute, minute + 1);
+    }
+  }
+  return runs;
+}
+
+// The text as code page 437, when it is UTF-8 whose every character code
+// page 437 has; bytes below 80h stay as they are.
+std::optional<Text> Cp437FromUtf8(std::string_view text) {
+  Text converted;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      converted.push_back(text[i++]);
+      continue;
+    }
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return std::nullopt;
+    const std::string_view character = text.substr(i, length);
+    std::optional<char> byte;
+    for (int high = 0x80; high <= 0xFF && !byte; ++high) {
+      if (kCp437Glyphs[high] == character) byte = static_cast<char>(high);
+    }
+    if (!byte) return std::nullopt;
+    converted.push_back(*byte);
+    i += length;
+  }
+  return converted;
+}
+
+Text Utf8FromCp437(std::string_view text) {
+  Text converted;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      converted.push_back(c);
+    } else {
+      converted += kCp437Glyphs[byte];
+    }
+  }
+  return converted;
+}
+
+bool HoldsHighByte(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool HoldsLf(std::string_view line) { return line.find('\n') != std::string_view::npos; }
@@ -80,6 +171,16 @@ std::string_view DotComponent(std::string_view path) {
   return {};
 }
 
+bool IsQuietHoursWord(std::string_view line) {
+  const Text word = UpperCased(line);
+  return word.empty() || word == "YES" || word == "NO";
+}
+
+bool IsOnOrOff(std::string_view word) {
+  const Text folded = UpperCased(word);
+  return folded == "ON" || folded == "OFF";
+}
+
 bool ReadsAsYesButForBlanks(std::string_view line) {
   return UpperCased(line) != "YES" && UpperCased(TrimBlanks(line)) == "YES";
 }
@@ -95,6 +196,27 @@ bool BlocksAtSomeTime(std::string_view line) {
     }
   }
   return false;
+}
+
+Text DescribeWindow(std::string_view line) {
+  const WindowTimes times = ReadWindowTimes(line);
+  Text text = "reads as " + TimeOrNumber(times.start) + " to " + TimeOrNumber(times.end);
+  if (times.start == times.end) return text + ", which has no effect";
+  const std::vector<std::pair<int, int>> runs = BlockedRuns(line);
+  if (runs.empty()) return text + ": never blocks";
+  if (runs.size() == 1 && runs[0] == std::pair(0, kMinutesPerDay)) return text + ": blocks all day";
+  // A window across midnight: one run from the start of the day and one to
+  // its end, with the one free stretch between them.
+  if (runs.size() == 2 && runs.front().first == 0 && runs.back().second == kMinutesPerDay) {
+    return text + ": blocks all day but " + ClockOfMinute(runs.front().second) + " to " +
+           ClockOfMinute(runs.back().first);
+  }
+  text += ": blocks";
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    text += (i == 0 ? " from " : " and from ") + ClockOfMinute(runs[i].first) + " to " +
+            ClockOfMinute(runs[i].second);
+  }
+  return text;
 }
 
 bool IsBlankEntry(std::string_view entry) {
@@ -124,6 +246,41 @@ std::vector<std::string_view> NearMatch(std::string_view entry, std::string_view
   if (HoldsDoubledBlank(entry) || HoldsDoubledBlank(name)) reasons.push_back("a doubled blank");
   if (entry.find(kByteOrderMark) != std::string_view::npos) reasons.push_back("a byte-order mark");
   return reasons;
+}
+
+ListCodePage MatchOnceConverted(std::string_view entry, std::string_view name) {
+  if (!HoldsHighByte(entry)) return ListCodePage::kNone;
+  const Text wanted = NormaliseName(name);
+  if (NormaliseName(entry) == wanted) return ListCodePage::kNone;
+  if (const std::optional<Text> converted = Cp437FromUtf8(entry);
+      converted && NormaliseName(*converted) == wanted) {
+    return ListCodePage::kUtf8;
+  }
+  if (NormaliseName(Utf8FromCp437(entry)) == wanted) return ListCodePage::kCp437;
+  return ListCodePage::kNone;
+}
+
+Utf16Form DetectUtf16(std::string_view head) {
+  if (head.substr(0, 2) == "\xFF\xFE") return {Utf16Order::kLittleEndian, true};
+  if (head.substr(0, 2) == "\xFE\xFF") return {Utf16Order::kBigEndian, true};
+  const std::size_t pairs = head.size() / 2;
+  if (pairs < 2) return {};
+  bool little = true;
+  bool big = true;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const bool firstNul = head[2 * i] == '\0';
+    const bool secondNul = head[2 * i + 1] == '\0';
+    little = little && !firstNul && secondNul;
+    big = big && firstNul && !secondNul;
+  }
+  if (little) return {Utf16Order::kLittleEndian, false};
+  if (big) return {Utf16Order::kBigEndian, false};
+  return {};
+}
+
+std::string_view IconvName(const Utf16Form& form) {
+  if (form.mark) return "UTF-16";
+  return form.order == Utf16Order::kBigEndian ? "UTF-16BE" : "UTF-16LE";
 }
 
 }  // namespace nodebell

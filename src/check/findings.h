@@ -25,12 +25,23 @@ std::string_view DotComponent(std::string_view path);
 
 // Line 4 would fold to "YES" but for blanks or tabs around it.
 bool ReadsAsYesButForBlanks(std::string_view line);
+// Line 4 is one of the words a sysop writes there on purpose: YES or NO in
+// any letter case, or nothing.
+bool IsQuietHoursWord(std::string_view line);
+
+// The switch word is ON or OFF in any letter case.
+bool IsOnOrOff(std::string_view word);
 
 // A window line of exactly the form HHMM-HHMM, hours 00-24, minutes 00-59.
 bool IsWellFormedWindow(std::string_view line);
 // The line blocks list mode at some time of day (WindowDecision gives 1 for
 // some time value from 0000 to 2400).
 bool BlocksAtSomeTime(std::string_view line);
+// How a window line reads, its start and end as times of day where they are
+// whole numbers, and when it blocks, taken minute by minute over the day:
+// "reads as 00:22 to 00:06: blocks all day but 00:06 to 00:22" for
+// 22:00-06:00, "reads as 00:08 to 00:08, which has no effect" for 8-17.
+Text DescribeWindow(std::string_view line);
 
 // An empty caller-list entry, or one of spaces only: it matches every caller
 // whose name is empty or spaces.
@@ -41,5 +52,27 @@ bool IsBlankEntry(std::string_view entry);
 // tab", "an LF", "a doubled blank", "a byte-order mark"); empty when the
 // entry matches, would not match anyway, or the name is empty.
 std::vector<std::string_view> NearMatch(std::string_view entry, std::string_view name);
+
+// The code page in which the caller list holds an entry that matches `name`
+// only once converted: kUtf8 when the entry is UTF-8 and the name code page
+// 437 (the list wants iconv -f UTF-8 -t CP437), kCp437 the other way round;
+// kNone when the two match as they are or not even then.
+enum class ListCodePage { kNone, kUtf8, kCp437 };
+ListCodePage MatchOnceConverted(std::string_view entry, std::string_view name);
+
+// A file in UTF-16, told from its first bytes as they lie on disk: by its
+// byte-order mark, or by a NUL beside every byte (two bytes at least), the
+// form of ASCII and Latin letters in UTF-16. The text reader drops the NULs,
+// so such a file reads as its letters with an LF at the start of every line
+// but the first.
+enum class Utf16Order { kNone, kLittleEndian, kBigEndian };
+struct Utf16Form {
+  Utf16Order order = Utf16Order::kNone;
+  bool mark = false;
+};
+Utf16Form DetectUtf16(std::string_view head);
+// The name iconv knows the form by: "UTF-16" with a mark, else
+// "UTF-16LE" or "UTF-16BE".
+std::string_view IconvName(const Utf16Form& form);
 
 }  // namespace nodebell

@@ -14,15 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "code_page_437.h"  // Cp437Glyph, for the users of the glyphs
 #include "host/host.h"
 
 namespace nodebell {
 
 class Screen;
-
-// The UTF-8 encoding of the code-page-437 glyph of `byte`; 0x00 and 0x20 are
-// blanks, the control range shows its symbols.
-std::string_view Cp437Glyph(std::uint8_t byte);
 
 // The same glyph as its Unicode code point.
 char16_t Cp437CodePoint(std::uint8_t byte);

@@ -100,6 +100,11 @@ class Terminal {
   // Form kCells: shows the frame, every cell and then the cursor. Does
   // nothing when the route is kNone.
   virtual void WriteCells(const CellFrame& frame) = 0;
+  // Standard error goes to the terminal that shows the screen, so that a
+  // line written there would land in the middle of the screen; false when
+  // it goes to a log, a pipe or another terminal, and when the route is
+  // kNone. Fixed for the run, like the route.
+  virtual bool ShowsStandardError() const = 0;
 };
 
 // ---- Process -------------------------------------------------------------
@@ -199,6 +204,21 @@ struct PathProbe {
   // directory exists and may be written, kPathNotFound, kAccessDenied. A full
   // directory or disk cannot be foreseen.
   FileError create = FileError::kNone;
+  // Where the lookup without regard to letter case had a choice: a
+  // directory holding, for a component of the name, several entries whose
+  // names differ only in letter case. `taken` is the path up to the entry
+  // the lookup takes (the one spelt as named when there is one, else the
+  // first in byte order), `others` the same path with each other entry.
+  // Empty on a host whose file system ignores letter case itself.
+  struct CaseTwins {
+    std::string taken{};
+    std::vector<std::string> others{};
+    bool asNamed = false;  // `taken` is spelt exactly as in the name
+  };
+  std::vector<CaseTwins> caseTwins{};
+  // The name begins with a drive letter and a colon (C:\BBS) on a host that
+  // has no drives: there it names a directory "C:" in the current one.
+  bool driveLetterUnknown = false;
 };
 
 class FileSystem {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "host/posix_host.h"
 
@@ -43,6 +44,27 @@ std::string FindIgnoringCase(const std::string& directory, std::string_view comp
   }
   closedir(dir);
   return best;
+}
+
+// Every entry of `directory` that equals `component` without regard to case,
+// in byte order.
+std::vector<std::string> EntriesIgnoringCase(const std::string& directory,
+                                             std::string_view component) {
+  std::vector<std::string> entries;
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return entries;
+  while (const dirent* entry = readdir(dir)) {
+    if (EqualIgnoringCase(entry->d_name, component)) entries.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+bool StartsWithDriveLetter(std::string_view name) {
+  return name.size() >= 2 &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
+         name[1] == ':';
 }
 
 std::string ParentOf(const std::string& path) {
@@ -153,9 +175,9 @@ class PosixFile : public HostFile {
   std::uint64_t offset_ = 0;  // of the sequential reads
 };
 
-}  // namespace
-
-std::string ResolveHostPath(std::string_view name) {
+// The lookup of ResolveHostPath; with `twins`, also the choices it had
+// between entries that differ only in letter case.
+std::string Resolve(std::string_view name, std::vector<PathProbe::CaseTwins>* twins) {
   std::string path(name);
   std::replace(path.begin(), path.end(), '\\', '/');
   std::string resolved;
@@ -166,10 +188,23 @@ std::string ResolveHostPath(std::string_view name) {
     if (end == std::string::npos) end = path.size();
     const std::string component = path.substr(start, end - start);
     std::string chosen = component;
-    if (!component.empty() && component != "." && component != ".." &&
-        !Exists(resolved + component)) {
+    const bool named = !component.empty() && component != "." && component != "..";
+    const bool asNamed = named && Exists(resolved + component);
+    if (named && !asNamed) {
       if (std::string match = FindIgnoringCase(resolved, component); !match.empty()) {
         chosen = std::move(match);
+      }
+    }
+    if (named && twins != nullptr) {
+      const std::vector<std::string> entries = EntriesIgnoringCase(resolved, component);
+      if (entries.size() > 1) {
+        PathProbe::CaseTwins choice;
+        choice.taken = resolved + chosen;
+        choice.asNamed = asNamed;
+        for (const std::string& entry : entries) {
+          if (entry != chosen) choice.others.push_back(resolved + entry);
+        }
+        twins->push_back(std::move(choice));
       }
     }
     resolved += chosen;
@@ -178,6 +213,10 @@ std::string ResolveHostPath(std::string_view name) {
   }
   return resolved;
 }
+
+}  // namespace
+
+std::string ResolveHostPath(std::string_view name) { return Resolve(name, nullptr); }
 
 OpenResult PosixFileSystem::Open(std::string_view name, FileAccess access) {
   const int mode = access == FileAccess::kRead    ? O_RDONLY
@@ -228,7 +267,8 @@ OpenResult PosixFileSystem::Open(std::string_view name, FileAccess access) {
 // 0444, but nobody may write on a read-only file system.
 PathProbe PosixFileSystem::Probe(std::string_view name) {
   PathProbe probe;
-  probe.hostPath = ResolveHostPath(name);
+  probe.hostPath = Resolve(name, &probe.caseTwins);
+  probe.driveLetterUnknown = StartsWithDriveLetter(name);
   const std::string& path = probe.hostPath;
   struct stat info{};
   if (stat(path.c_str(), &info) != 0) {

@@ -519,5 +519,48 @@ TEST_F(PosixFileSystemTest, ProbeCreatesAndChangesNothing) {
   EXPECT_EQ(fs::last_write_time(Path("node1")), before);
 }
 
+// Where a directory holds names that differ only in letter case, the probe
+// says which the lookup takes and which it passes over.
+TEST_F(PosixFileSystemTest, ProbeNamesTheEntriesThatDifferOnlyInLetterCase) {
+  MakeDirectory("node1");
+  Write("node1/tribbs.sys", "old");
+  Write("node1/TRIBBS.SYS", "new");
+  MakeDirectory("NODE2");
+  MakeDirectory("node2");
+  Write("node2/TRIBBS.SYS", "x");
+  MakeDirectory("node3");
+  Write("node3/TRIBBS.SYS", "x");
+  struct Case {
+    const char* name;
+    const char* taken;
+    std::vector<std::string> others;
+    bool asNamed;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"node1/tribbs.sys", "node1/tribbs.sys", {"node1/TRIBBS.SYS"}, true},
+           {"node1\\Tribbs.Sys", "node1/TRIBBS.SYS", {"node1/tribbs.sys"}, false},
+           {"Node2/tribbs.sys", "NODE2", {"node2"}, false},
+       }) {
+    const PathProbe probe = files_.Probe(Path(c.name));
+    ASSERT_EQ(probe.caseTwins.size(), 1u) << c.name;
+    EXPECT_EQ(probe.caseTwins[0].taken, Path(c.taken)) << c.name;
+    std::vector<std::string> others;
+    for (const std::string& other : c.others) others.push_back(Path(other));
+    EXPECT_EQ(probe.caseTwins[0].others, others) << c.name;
+    EXPECT_EQ(probe.caseTwins[0].asNamed, c.asNamed) << c.name;
+  }
+  EXPECT_EQ(files_.Probe(Path("node1/tribbs.sys")).hostPath, Path("node1/tribbs.sys"));
+  for (const char* single : {"NODE3/TRIBBS.SYS", "node3/tribbs.sys", "node1/node.dat"}) {
+    EXPECT_TRUE(files_.Probe(Path(single)).caseTwins.empty()) << single;
+  }
+}
+
+TEST_F(PosixFileSystemTest, ProbeTellsADriveLetterThatThisHostLacks) {
+  EXPECT_TRUE(files_.Probe("C:\\BBS\\NODE1\\node.dat").driveLetterUnknown);
+  EXPECT_TRUE(files_.Probe("c:node.dat").driveLetterUnknown);
+  EXPECT_FALSE(files_.Probe(Path("node.dat")).driveLetterUnknown);
+  EXPECT_FALSE(files_.Probe("node1/C:").driveLetterUnknown);
+}
+
 }  // namespace
 }  // namespace nodebell

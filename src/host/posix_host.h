@@ -60,12 +60,14 @@ class PosixTerminal : public Terminal {
   ScreenForm Form() const override { return form_; }
   void WriteScreen(std::string_view bytes) override;
   void WriteCells(const CellFrame&) override {}
+  bool ShowsStandardError() const override { return showsStandardError_; }
 
  private:
   ScreenRoute route_ = ScreenRoute::kNone;
   ScreenForm form_ = ScreenForm::kSequences;
   int fd_ = -1;
   bool ownsFd_ = false;
+  bool showsStandardError_ = false;
 };
 
 // Names as the host gives them, with a backslash counted as a separator and

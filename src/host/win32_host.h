@@ -74,10 +74,14 @@ class Win32Terminal : public Terminal {
   ScreenForm Form() const override { return form_; }
   void WriteScreen(std::string_view bytes) override;
   void WriteCells(const CellFrame& frame) override;
+  // A process has one console: standard error shows the screen when it is
+  // a handle of that console.
+  bool ShowsStandardError() const override { return showsStandardError_; }
 
  private:
   ScreenRoute route_ = ScreenRoute::kNone;
   ScreenForm form_ = ScreenForm::kSequences;
+  bool showsStandardError_ = false;
   void* console_ = nullptr;
   bool ownsConsole_ = false;
   bool modeSet_ = false;  // the mode for sequences, set with the first frame

@@ -84,6 +84,8 @@ Win32Terminal::Win32Terminal() {
     ownsConsole_ = true;
   }
   form_ = TakesSequences(console_, mode) ? ScreenForm::kSequences : ScreenForm::kCells;
+  DWORD errorMode = 0;
+  showsStandardError_ = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &errorMode) != 0;
 }
 
 Win32Terminal::~Win32Terminal() {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "check/check_report.h"
 #include "console/console.h"
 #include "textfile/file_channels.h"
 
@@ -18,6 +19,51 @@ Text FatalErrorLine(const RunError& error) {
   line += " at address ";
   line += address;
   return line;
+}
+
+Text FailureNotice(int errorNumber, std::string_view hostPath, std::string_view checkCommand) {
+  Text line = "nodebell: ";
+  if (!hostPath.empty()) line += EscapeText(hostPath) + ": ";
+  line += ErrorMessage(errorNumber);
+  line += " (error " + std::to_string(errorNumber) + "); run '";
+  line += checkCommand;
+  line += "' for more\n";
+  return line;
+}
+
+namespace {
+
+// Bytes that no shell takes apart or expands inside a word.
+bool IsPlainInWord(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("%+,-./:=@_").find(c) != std::string_view::npos;
+}
+
+// A word as it is typed again. Inside the double quotes a backslash stays
+// as it is, except where sh would take it to escape the next byte.
+Text TypedWord(std::string_view word) {
+  bool plain = !word.empty();
+  for (const char c : word) plain = plain && IsPlainInWord(c);
+  if (plain) return EscapeText(word);
+  Text typed = "\"";
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    const bool escapes =
+        c == '\\' && (i + 1 == word.size() ||
+                      std::string_view("\"$`\\").find(word[i + 1]) != std::string_view::npos);
+    if (c == '"' || c == '$' || c == '`' || escapes) typed.push_back('\\');
+    typed.push_back(c);
+  }
+  typed.push_back('"');
+  return EscapeText(typed);
+}
+
+}  // namespace
+
+Text CheckCommandFor(const std::vector<std::string>& arguments) {
+  Text command = "nodebell --check";
+  for (const std::string& argument : arguments) command += " " + TypedWord(argument);
+  return command;
 }
 
 void ReportFatalError(const RunError& error, Console& console, FileChannels& channels,

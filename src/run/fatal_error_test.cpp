@@ -59,6 +59,50 @@ TEST(FatalErrorLine, JoinsMessageModuleAndAddressInUpperCaseHex) {
   for (const Case& c : cases) EXPECT_EQ(FatalErrorLine(RunError(c.number, c.address)), c.line);
 }
 
+TEST(FailureNotice, NamesTheFileTheErrorAndTheCheckToRun) {
+  struct Case {
+    int number;
+    std::string path;
+    const char* line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {53, "NODE1/tribbs.sys",
+            "nodebell: NODE1/tribbs.sys: File not found (error 53); run 'nodebell --check "
+            "NODE1.CFG' for more\n"},
+           {76, "C:/BBS/NODE1/node.dat",
+            "nodebell: C:/BBS/NODE1/node.dat: Path not found (error 76); run 'nodebell --check "
+            "NODE1.CFG' for more\n"},
+           {7, "",
+            "nodebell: Out of memory (error 7); run 'nodebell --check NODE1.CFG' for more\n"},
+           {53, "node1/\x1b[2J\r\xe9.sys",
+            "nodebell: node1/\\x1b[2J\\r\\xe9.sys: File not found (error 53); run 'nodebell "
+            "--check NODE1.CFG' for more\n"},
+       }) {
+    EXPECT_EQ(FailureNotice(c.number, c.path, "nodebell --check NODE1.CFG"), c.line);
+  }
+}
+
+TEST(CheckCommandFor, TypesTheArgumentsAgainAsAShellTakesThem) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* command;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"NODE1.CFG"}, "nodebell --check NODE1.CFG"},
+           {{"node1.cfg", "On"}, "nodebell --check node1.cfg On"},
+           {{"/srv/bbs/node1.cfg", "-x"}, "nodebell --check /srv/bbs/node1.cfg -x"},
+           {{}, "nodebell --check"},
+           {{"my node.cfg"}, "nodebell --check \"my node.cfg\""},
+           {{"C:\\BBS\\NODE1.CFG"}, "nodebell --check \"C:\\BBS\\NODE1.CFG\""},
+           {{"NODE1\\"}, "nodebell --check \"NODE1\\\\\""},
+           {{"it's", "$HOME", "a\"b"}, "nodebell --check \"it's\" \"\\$HOME\" \"a\\\"b\""},
+           {{""}, "nodebell --check \"\""},
+           {{"\x1b[2J"}, "nodebell --check \"\\x1b[2J\""},
+       }) {
+    EXPECT_EQ(CheckCommandFor(c.arguments), c.command);
+  }
+}
+
 TEST(CodeAddress, NamesTheSourceFileByItsBaseNameAndTheLine) {
   const CodeAddress here = CodeAddress::Of(SourceLocation::current());
   EXPECT_EQ(here.offset, __LINE__ - 1);

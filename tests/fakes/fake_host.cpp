@@ -168,6 +168,12 @@ PathProbe MemoryFileSystem::Probe(std::string_view name) {
   log.push_back("probe " + path);
   PathProbe probe;
   probe.hostPath = path;
+  if (const auto twins = caseTwins.find(path); twins != caseTwins.end()) {
+    probe.caseTwins = twins->second;
+  }
+  probe.driveLetterUnknown =
+      !knowsDrives && name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
   const std::string parent = ParentOf(path);
   if (!parent.empty() && directories.count(parent) == 0) {
     probe.readWrite = FileError::kPathNotFound;

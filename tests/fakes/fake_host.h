@@ -64,9 +64,11 @@ class FakeTerminal : public Terminal {
   ScreenForm Form() const override { return form; }
   void WriteScreen(std::string_view bytes) override { writes.emplace_back(bytes); }
   void WriteCells(const CellFrame& frame) override { cellFrames.push_back(frame); }
+  bool ShowsStandardError() const override { return showsStandardError; }
 
   ScreenRoute route = ScreenRoute::kNone;
   ScreenForm form = ScreenForm::kSequences;
+  bool showsStandardError = false;
   std::vector<std::string> writes;    // forms kSequences and kPlainText
   std::vector<CellFrame> cellFrames;  // form kCells
 };
@@ -112,6 +114,10 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> directories;
   std::set<std::string> readOnly;             // files whose write or read-write open is refused
   std::set<std::string> readOnlyDirectories;  // directories in which Create is refused
+  // What Probe reports of a path's names that differ only in letter case.
+  std::map<std::string, std::vector<PathProbe::CaseTwins>> caseTwins;
+  // Probe tells a leading drive letter as the POSIX host does, unless set.
+  bool knowsDrives = false;
   std::vector<FileFault> faults;
   std::vector<std::string>
       log;  // "open PATH r|w|rw", "create PATH", "read PATH", "probe PATH", ...
