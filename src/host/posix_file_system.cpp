@@ -222,9 +222,10 @@ OpenResult PosixFileSystem::Open(std::string_view name, FileAccess access) {
   const int mode = access == FileAccess::kRead    ? O_RDONLY
                    : access == FileAccess::kWrite ? O_WRONLY
                                                   : O_RDWR;
-  // O_NONBLOCK keeps a FIFO from waiting for its other end: it opens at once
-  // for reading (and fails with ENXIO for writing), and the check below
-  // refuses it. A regular file is not affected by it.
+  // O_NONBLOCK keeps a FIFO or a device from waiting for its other end or
+  // its carrier: it opens at once for reading (a FIFO fails with ENXIO for
+  // writing), and the check below refuses it. A regular file is not
+  // affected by it.
   const auto openPath = [mode](const std::string& path) {
     return open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   };
@@ -247,16 +248,18 @@ OpenResult PosixFileSystem::Open(std::string_view name, FileAccess access) {
     failed.error = ErrnoToFileError(error, path);
     return failed;
   }
-  // A directory, a FIFO or a socket is no file to read or write.
+  // Only a regular file is a file to read or write: a directory is none, and
+  // a FIFO, a socket or a device (/dev/zero, a terminal) may give bytes
+  // without end or wait for them for ever.
   struct stat info{};
   const bool known = fstat(fd, &info) == 0;
-  if (known && (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+  if (known && !S_ISREG(info.st_mode)) {
     close(fd);
     OpenResult failed;
     failed.error = FileError::kAccessDenied;
     return failed;
   }
-  const bool sized = known && S_ISREG(info.st_mode) && info.st_size > 0;
+  const bool sized = known && info.st_size > 0;
   OpenResult opened;
   opened.file =
       std::make_unique<PosixFile>(fd, sized ? static_cast<std::uint64_t>(info.st_size) : 0);
@@ -273,8 +276,8 @@ PathProbe PosixFileSystem::Probe(std::string_view name) {
   struct stat info{};
   if (stat(path.c_str(), &info) != 0) {
     probe.readWrite = ErrnoToFileError(errno, path);
-  } else if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode)) {
-    probe.readWrite = FileError::kAccessDenied;  // a directory, a FIFO, a socket
+  } else if (!S_ISREG(info.st_mode)) {
+    probe.readWrite = FileError::kAccessDenied;  // a directory, a FIFO, a socket, a device
   } else if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
     probe.readWrite = ErrnoToFileError(errno, path);
   }

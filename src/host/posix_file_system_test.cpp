@@ -262,6 +262,23 @@ TEST_F(PosixFileSystemTest, FifoAndSocketAreRefusedAtOnce) {
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "an open was not refused";
 }
 
+// A device reads without end (/dev/zero) or swallows what is written
+// (/dev/null): it is refused for every access, also through a link and a
+// name found without regard to case.
+TEST_F(PosixFileSystemTest, DevicesAreRefusedAtOnce) {
+  ASSERT_EQ(symlink("/dev/zero", Path("ringlist.txt").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", Path("node.dat").c_str()), 0);
+  for (const char* name : {"ringlist.txt", "RINGLIST.TXT", "node.dat"}) {
+    for (const FileAccess access :
+         {FileAccess::kRead, FileAccess::kWrite, FileAccess::kReadWrite}) {
+      const OpenResult opened = files_.Open(Path(name), access);
+      EXPECT_EQ(opened.error, FileError::kAccessDenied) << name;
+      EXPECT_EQ(opened.file, nullptr) << name;
+    }
+    EXPECT_EQ(files_.Probe(Path(name)).readWrite, FileError::kAccessDenied) << name;
+  }
+}
+
 // ---- Creating --------------------------------------------------------------
 
 TEST_F(PosixFileSystemTest, CreatesANewFileUnderTheNameGiven) {
@@ -485,9 +502,11 @@ TEST_F(PosixFileSystemTest, ProbeForeseesTheOpenAndTheCreate) {
   ASSERT_EQ(chmod(Path("shut").c_str(), 0555), 0);
   MakeDirectory("node1/adir");
   ASSERT_EQ(mkfifo(Path("node1/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/null", Path("node1/device").c_str()), 0);
   const std::vector<std::string> names = {
       "node1/node.dat",   "NODE1\\Node.Dat", "node1/missing.dat", "gone/node.dat",
       "node1/locked.dat", "shut/node.dat",   "node1/adir",        "node1/fifo",
+      "node1/device",
   };
   EXPECT_TRUE(AsUnprivilegedUser([&] {
     bool agree = true;

@@ -1,11 +1,12 @@
 // The node record update on real files of a POSIX file system: the bytes
 // on disk, the file kept in place, and the errors of a missing directory, a
-// directory in place of the file, a full disk, refused access, and a FIFO or
-// a socket in its place.
+// directory in place of the file, a full disk, refused access, and a FIFO, a
+// socket or a device in its place.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -189,9 +191,33 @@ TEST_F(RealNodeFileTest, DirectoryInPlaceOfTheFileIsRefused) {
   EXPECT_EQ(Update(nodePath_, 1), kPathFileAccessError);
 }
 
+// A file-size limit stands in for a full disk: the write fails with EFBIG
+// as it would with ENOSPC. The limit binds the child alone.
 TEST_F(RealNodeFileTest, FullDiskIsDiskFull) {
-  ASSERT_EQ(symlink("/dev/full", nodePath_.c_str()), 0);
-  EXPECT_EQ(Update(nodePath_, 1), kDiskFull);
+  WriteFile(nodePath_, NodeBytes(100));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(200);
+    _exit(Update(nodePath_, 1));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kDiskFull);
+  EXPECT_EQ(ReadFile(nodePath_), NodeBytes(100));
+}
+
+// A device is no node file: /dev/full would take the record and fail,
+// /dev/null would swallow it and report success.
+TEST_F(RealNodeFileTest, DeviceInPlaceOfTheFileIsRefused) {
+  for (const char* device : {"/dev/full", "/dev/null", "/dev/zero"}) {
+    std::filesystem::remove(nodePath_);
+    ASSERT_EQ(symlink(device, nodePath_.c_str()), 0);
+    EXPECT_EQ(Update(nodePath_, 1), kPathFileAccessError) << device;
+  }
 }
 
 // The tests run as root, which ignores permission bits: the update runs in a

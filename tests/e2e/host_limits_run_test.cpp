@@ -1,5 +1,5 @@
-// Runs that meet the limits of their host: a FIFO or a socket where a file
-// should be, standard output a pipe nobody reads any more, a file-size
+// Runs that meet the limits of their host: a FIFO, a socket or a device
+// where a file should be, standard output a pipe nobody reads any more, a file-size
 // limit. None of them may make the run wait for ever or end it by a signal.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -30,13 +30,16 @@ void WriteListNode(const TempDir& dir) {
   dir.Write("node1/node.dat", NodeBytes(256));
 }
 
-// ---- A FIFO or a socket in place of a file -------------------------------
+// ---- A FIFO, a socket or a device in place of a file ----------------------
+
+enum class Special { kFifo, kSocket, kDevice };
 
 struct SpecialFileCase {
   const char* name;
   std::vector<std::string> arguments;
   std::string path;  // relative to the node's folder
-  bool socket;
+  Special kind;
+  const char* device = nullptr;  // the device a link leads to
 };
 
 void PrintTo(const SpecialFileCase& c, std::ostream* os) { *os << c.name; }
@@ -55,18 +58,20 @@ void MakeSocket(const std::filesystem::path& path) {
   close(server);
 }
 
-// Nobody ever writes to the FIFO: the run must refuse it at once (access
-// refused, 75) instead of waiting in the open for a writer.
+// Nobody ever writes to the FIFO, and /dev/zero never ends: the run must
+// refuse them at once (access refused, 75) instead of waiting in the open for
+// a writer or reading for ever; a node file on /dev/null would report a
+// write that went nowhere.
 TEST_P(SpecialFile, IsRefusedAtOnce) {
   const SpecialFileCase& c = GetParam();
   TempDir dir;
   WriteListNode(dir);
   const std::filesystem::path path = dir.Path() / c.path;
   std::filesystem::remove(path);
-  if (c.socket) {
-    MakeSocket(path);
-  } else {
-    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  switch (c.kind) {
+    case Special::kFifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+    case Special::kSocket: MakeSocket(path); break;
+    case Special::kDevice: std::filesystem::create_symlink(c.device, path); break;
   }
   RunOptions options = OptionsIn(dir, c.arguments);
   options.timeout = std::chrono::milliseconds(3000);
@@ -81,13 +86,17 @@ TEST_P(SpecialFile, IsRefusedAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SpecialFile,
-    ::testing::Values(SpecialFileCase{"ConfigurationFifo", {"node1.cfg"}, "node1.cfg", false},
-                      SpecialFileCase{"CallerListFifo", {"node1.cfg"}, "ringlist.txt", false},
-                      SpecialFileCase{"DropFileFifo", {"node1.cfg"}, "node1/tribbs.sys", false},
-                      SpecialFileCase{"DropFileSocket", {"node1.cfg"}, "node1/tribbs.sys", true},
-                      SpecialFileCase{"NodeFileFifo", {"node1.cfg", "On"}, "node1/node.dat", false},
-                      SpecialFileCase{
-                          "NodeFileSocket", {"node1.cfg", "On"}, "node1/node.dat", true}),
+    ::testing::Values(
+        SpecialFileCase{"ConfigurationFifo", {"node1.cfg"}, "node1.cfg", Special::kFifo},
+        SpecialFileCase{"CallerListFifo", {"node1.cfg"}, "ringlist.txt", Special::kFifo},
+        SpecialFileCase{"CallerListLinkToZero", {"node1.cfg"}, "ringlist.txt", Special::kDevice,
+                        "/dev/zero"},
+        SpecialFileCase{"DropFileFifo", {"node1.cfg"}, "node1/tribbs.sys", Special::kFifo},
+        SpecialFileCase{"DropFileSocket", {"node1.cfg"}, "node1/tribbs.sys", Special::kSocket},
+        SpecialFileCase{"NodeFileFifo", {"node1.cfg", "On"}, "node1/node.dat", Special::kFifo},
+        SpecialFileCase{"NodeFileSocket", {"node1.cfg", "On"}, "node1/node.dat", Special::kSocket},
+        SpecialFileCase{"NodeFileLinkToNull", {"node1.cfg", "On"}, "node1/node.dat",
+                        Special::kDevice, "/dev/null"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Standard output a pipe nobody reads -----------------------------------

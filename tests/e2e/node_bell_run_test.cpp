@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     20,
                                     75,
                                     "Path/File access error"},
-                      NodeFaultCase{"SwitchDiskFull",
+                      NodeFaultCase{"SwitchNodeFileIsADevice",
                                     {"node1.cfg", "Off"},
                                     {{"node1.cfg", kConfig}},
                                     {"node1/node.dat", "/dev/full"},
@@ -358,8 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Toggling Page Bell OFF in the file node1/node.dat",
                                     "",
                                     20,
-                                    61,
-                                    "Disk full"},
+                                    75,
+                                    "Path/File access error"},
                       NodeFaultCase{
                           "ListMissingRinglist",
                           {"node1.cfg"},
@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Input past end of file"},
                       // The failure comes after both result lines: the report stands on
                       // row 21 and the prompt on row 23, over the bottom of the frame.
-                      NodeFaultCase{"ListDiskFull",
+                      NodeFaultCase{"ListNodeFileIsADevice",
                                     {"node1.cfg"},
                                     {{"node1.cfg", kConfig},
                                      {"ringlist.txt", kRinglist},
@@ -417,8 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     std::string("John Smith") + kFound,
                                     kBellOn,
                                     21,
-                                    61,
-                                    "Disk full"}),
+                                    75,
+                                    "Path/File access error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
