@@ -49,15 +49,35 @@ bool IsOption(std::string_view argument) {
   return argument.substr(0, 2) == "--" || argument == "-h" || argument == "-V";
 }
 
-// The command-line text of the run that --check stands for: the host's own
-// text after the option's word, so that the dry run takes the words as the
+bool IsKnownOption(std::string_view argument) {
+  return argument == "--help" || argument == "-h" || argument == "--version" ||
+         argument == "-V" || argument == "--check";
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The command-line text of the run that an option stands for: the host's own
+// text without the option's word, so that the dry run takes the words as the
 // run would (on Windows the command tail keeps its quotation marks, which
-// the host's arguments have lost).
-std::string_view TextAfterFirstWord(std::string_view text) {
-  const std::size_t word = text.find_first_not_of(" \t");
-  if (word == std::string_view::npos) return {};
-  const std::size_t end = text.find_first_of(" \t", word);
-  return end == std::string_view::npos ? std::string_view() : text.substr(end);
+// the host's arguments have lost). The option is the first word, or the
+// first word after it that is spelt exactly so; where the text holds no such
+// word (the option in quotation marks), the other arguments joined stand in.
+std::string TextWithoutOption(std::string_view text, std::string_view option, bool first,
+                              const std::vector<std::string>& others) {
+  std::size_t word = 0;
+  for (bool firstWord = true;; firstWord = false) {
+    while (word < text.size() && IsBlank(text[word])) ++word;
+    if (word == text.size()) break;
+    std::size_t end = word;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    if (first || (!firstWord && text.substr(word, end - word) == option)) {
+      return std::string(text.substr(0, word)) + std::string(text.substr(end));
+    }
+    word = end;
+  }
+  std::string joined;
+  for (const std::string& argument : others) joined += (joined.empty() ? "" : " ") + argument;
+  return joined;
 }
 
 int UsageError(Process& process, std::string_view what) {
@@ -66,14 +86,17 @@ int UsageError(Process& process, std::string_view what) {
   return kUsageErrorStatus;
 }
 
-int Check(Host& host, const std::vector<std::string>& arguments) {
-  if (arguments.size() > 1 && IsOption(arguments[1])) {
-    return UsageError(host.process, "--check takes the command line of a run, not the option " +
-                                        Quoted(arguments[1]));
+// `words` are the run's words that --check stands for, `text` its
+// command-line text. An option among them is no command line of a run.
+int Check(Host& host, const std::vector<std::string>& words, const std::string& text) {
+  for (std::size_t i = 0; i < words.size() && i < 2; ++i) {
+    if (IsOption(words[i])) {
+      return UsageError(host.process, "--check takes the command line of a run, not the option " +
+                                          Quoted(words[i]));
+    }
   }
   RunState planned;
-  const bool hasCommandLine =
-      PrepareCommandLine(TextAfterFirstWord(host.process.ArgumentText()), planned);
+  const bool hasCommandLine = PrepareCommandLine(text, planned);
   const CheckResult result = CheckRun(host.clock, host.files, planned, hasCommandLine);
   host.process.WriteStandardOutput(result.report);
   return CheckStatus(result);
@@ -82,9 +105,25 @@ int Check(Host& host, const std::vector<std::string>& arguments) {
 }  // namespace
 
 int EnterNodebell(Host& host) {
-  const std::vector<std::string> arguments = host.process.Arguments();
-  if (arguments.empty() || !IsOption(arguments[0])) return RunNodebell(host);
-  const std::string_view option = arguments[0];
+  std::vector<std::string> words = host.process.Arguments();
+  if (words.empty()) return RunNodebell(host);
+  // The option: the first word, or one of the known options anywhere after
+  // the configuration file (`nodebell node1.cfg --check`), as users of
+  // other tools type it. A misspelt option in the place of the switch word
+  // must not become a switch word that turns the bell off.
+  std::size_t at = 0;
+  if (!IsOption(words[0])) {
+    while (++at < words.size() && !IsKnownOption(words[at])) {
+    }
+    if (at == words.size()) {
+      if (words.size() > 1 && words[1].substr(0, 2) == "--") {
+        return UsageError(host.process, "unknown option " + Quoted(words[1]));
+      }
+      return RunNodebell(host);
+    }
+  }
+  const std::string option = words[at];
+  words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
   if (option == "--help" || option == "-h") {
     host.process.WriteStandardOutput(kHelpText);
     return 0;
@@ -93,7 +132,10 @@ int EnterNodebell(Host& host) {
     host.process.WriteStandardOutput("nodebell " + std::string(kVersionText) + "\n");
     return 0;
   }
-  if (option == "--check") return Check(host, arguments);
+  if (option == "--check") {
+    return Check(host, words,
+                 TextWithoutOption(host.process.ArgumentText(), option, at == 0, words));
+  }
   return UsageError(host.process, "unknown option " + Quoted(option));
 }
 

@@ -1,5 +1,5 @@
 // The front door: the options a Linux or Windows user expects, looked at
-// before the run, on the first argument exactly as given (not upper-cased).
+// before the run, on the arguments exactly as given (not upper-cased).
 //
 //   -h, --help        the usage text on standard output; status 0
 //   -V, --version     "nodebell VERSION" on standard output; status 0
@@ -8,8 +8,12 @@
 //                     standard output; status 0 clean, 1 a warning or an error
 //   --anything else   a usage error: one line on standard error; status 2
 //
-// These forms paint no screen. Every other command line, a first word such
-// as node1.cfg, -x or none at all, is the run, exactly as before.
+// An option is the first argument, or one of the five above after the
+// configuration file: `nodebell node1.cfg --check` is `nodebell --check
+// node1.cfg`. A word beginning with "--" in the place of the switch word is
+// a usage error too, never a switch word. These forms paint no screen.
+// Every other command line, a first word such as node1.cfg, -x or none at
+// all, a switch word such as -on, is the run, exactly as before.
 #pragma once
 
 #include <string_view>

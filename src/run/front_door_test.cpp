@@ -114,6 +114,93 @@ TEST(FrontDoor, EveryOtherCommandLineIsTheRun) {
   }
 }
 
+// What a form writes, and whether it read or painted anything.
+struct Outcome {
+  int status;
+  std::string standardOutput;
+  std::string standardError;
+  bool touched;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome OutcomeOf(const Door& door) {
+  return {door.status, door.fake.process.standardOutput, door.fake.process.standardError,
+          !door.fake.files.log.empty() || door.Painted()};
+}
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+  *os << o.status << " out \"" << o.standardOutput << "\" err \"" << o.standardError << "\""
+      << (o.touched ? " touched" : "");
+}
+
+// An option after the configuration file, in the place of the switch word
+// or after it, is the option first; the run's words keep their order.
+TEST(FrontDoor, AKnownOptionAfterTheConfigurationFileMeansTheSameAsFirst) {
+  using Arguments = std::vector<std::string>;
+  const std::vector<std::pair<Arguments, Arguments>> cases = {
+      {{"node1.cfg", "--help"}, {"--help"}},
+      {{"node1.cfg", "on", "-h"}, {"-h"}},
+      {{"node1.cfg", "--version"}, {"--version"}},
+      {{"node1.cfg", "-V", "off"}, {"-V"}},
+      {{"node1.cfg", "--check"}, {"--check", "node1.cfg"}},
+      {{"node1.cfg", "--check", "on"}, {"--check", "node1.cfg", "on"}},
+      {{"node1.cfg", "on", "--check"}, {"--check", "node1.cfg", "on"}},
+      {{"other.cfg", "--check"}, {"--check", "other.cfg"}},
+      {{"node1.cfg", "--check", "--help"}, {"--check", "node1.cfg", "--help"}},
+  };
+  for (const auto& [after, first] : cases) {
+    SCOPED_TRACE(Door::Joined(after));
+    const Door later(after);
+    const Door earlier(first);
+    EXPECT_EQ(OutcomeOf(later), OutcomeOf(earlier));
+    EXPECT_EQ(later.fake.files.Contents("node/node.dat"), std::string(256, '\0'));
+  }
+}
+
+// A misspelt option where the switch word goes would have been the switch
+// word --CHEK and turned the bell off; a switch word with one dash is still
+// one.
+TEST(FrontDoor, AWordBeginningWithTwoDashesInThePlaceOfTheSwitchWordIsAUsageError) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"node1.cfg", "--chek"}, {"node1.cfg", "--"}, {"node1.cfg", "--CHECK"},
+           {"node1.cfg", "--on", "--check"}, {"--check", "node1.cfg", "--on"}}) {
+    SCOPED_TRACE(Door::Joined(arguments));
+    const Door door(arguments);
+    EXPECT_EQ(door.status, kUsageErrorStatus);
+    const std::string& error = door.fake.process.standardError;
+    ASSERT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+    EXPECT_TRUE(door.fake.process.standardOutput.empty());
+    EXPECT_TRUE(door.fake.files.log.empty());
+    EXPECT_FALSE(door.Painted());
+  }
+  EXPECT_EQ(Door({"node1.cfg", "--chek"}).fake.process.standardError,
+            "nodebell: unknown option \"--chek\" (nodebell --help shows the usage)\n");
+  for (const char* word : {"-on", "-", "-H", "-check"}) {
+    const Door door({"node1.cfg", word});
+    EXPECT_EQ(door.status, 0) << word;
+    EXPECT_TRUE(door.fake.process.standardError.empty()) << word;
+    EXPECT_EQ(door.fake.files.Contents("node/node.dat")[115], 0) << word << ": switch mode, off";
+    EXPECT_FALSE(door.fake.files.log.empty()) << word;
+  }
+}
+
+// The option taken out of the host's own text, the rest as the run would
+// read it: quotation marks that the host keeps in its text still count.
+TEST(FrontDoor, CheckAfterTheConfigurationFileForeseesTheTextAsTheHostGivesIt) {
+  const Door quoted("\"node1.cfg\"  --check", {"node1.cfg", "--check"});
+  EXPECT_NE(quoted.fake.process.standardOutput.find(
+                "\nresult: error 64 (Bad file name) \"NODE1.CFG\"\n"),
+            std::string::npos)
+      << quoted.fake.process.standardOutput;
+  // The option itself quoted: the text holds no word --check, and the other
+  // arguments stand in for it.
+  const Door option("node1.cfg \"--check\" on", {"node1.cfg", "--check", "on"});
+  EXPECT_NE(option.fake.process.standardOutput.find("command line: NODE1.CFG ON (switch mode)\n"),
+            std::string::npos)
+      << option.fake.process.standardOutput;
+}
+
 TEST(FrontDoor, CheckPrintsTheReportAndChangesNothing) {
   Door door({"--check", "node1.cfg", "on"});
   EXPECT_EQ(door.status, 0);

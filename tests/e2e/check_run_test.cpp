@@ -204,6 +204,29 @@ TEST(FrontDoorRun, AnUnknownOptionIsOneLineOnStandardErrorAndStatus2) {
   EXPECT_EQ(run.output, "");
 }
 
+// `nodebell node1.cfg --check`, as users of other tools type it, is the dry
+// run on the example node, not a run with the switch word --CHECK that turns
+// the bell off; a misspelt option there is a usage error. Neither touches a
+// file.
+TEST(FrontDoorRun, AnOptionAfterTheConfigurationFileMeansTheSameOnTheExample) {
+  TempDir dir;
+  fs::copy(NODEBELL_EXAMPLES_DIR, dir.Path(), fs::copy_options::recursive);
+  const auto before = Snapshot(dir);
+  const PlainRun first = RunWithoutTerminal(OptionsIn(dir, {"--check", "node1.cfg"}));
+  ASSERT_NE(first.standardOutput.find("\nresult: bell on\n"), std::string::npos)
+      << first.standardOutput;
+  const PlainRun after = RunWithoutTerminal(OptionsIn(dir, {"node1.cfg", "--check"}));
+  EXPECT_EQ(after.exitStatus, first.exitStatus);
+  EXPECT_EQ(after.standardOutput, first.standardOutput);
+  EXPECT_EQ(after.standardError, "");
+  const PlainRun misspelt = RunWithoutTerminal(OptionsIn(dir, {"node1.cfg", "--chek"}));
+  EXPECT_EQ(misspelt.exitStatus, 2);
+  EXPECT_EQ(misspelt.standardError,
+            "nodebell: unknown option \"--chek\" (nodebell --help shows the usage)\n");
+  EXPECT_EQ(misspelt.standardOutput, "");
+  EXPECT_EQ(Snapshot(dir), before);
+}
+
 TEST(FrontDoorRun, AFirstWordThatIsNoOptionIsTheRunAsBefore) {
   TempDir dir;
   const PlainRun run = RunWithoutTerminal(OptionsIn(dir, {"-x"}));
