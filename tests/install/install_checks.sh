@@ -112,10 +112,13 @@ check_gzip_9n() {
 
 # The values of KEY= in the unit file FILE for the instance INSTANCE, the
 # way systemd reads a list setting: each line adds one, an empty one clears
-# the list; %i is the instance.
+# the list; a line that ends in a backslash goes on on the next; %i is the
+# instance.
 unit_values() {
   local file=$1 key=$2 instance=$3
   awk -v key="$key" -v instance="$instance" '
+    /\\$/ { continued = continued substr($0, 1, length($0) - 1) " "; next }
+    { $0 = continued $0; continued = "" }
     index($0, key "=") == 1 {
       value = substr($0, length(key) + 2)
       if (value == "") { n = 0; next }
@@ -123,6 +126,11 @@ unit_values() {
     }
     END { for (i = 1; i <= n; i++) print values[i] }' "$file"
 }
+
+# What the service in FILE runs for the instance node1, "PROGRAM CONFIG": the
+# last two words of its ExecStart=, after the shell that lets the drop file
+# settle.
+service_command() { unit_values "$1" ExecStart node1 | awk '{ print $(NF - 1), $NF }'; }
 
 # Tool folders for the maintainer scripts under WORK: "bare" holds only rm,
 # so neither systemctl nor deb-systemd-invoke is found; "recording" adds
@@ -200,8 +208,8 @@ example)
 service)
   prefix=$2
   service=$prefix/lib/systemd/system/nodebell@.service
-  [ "$(unit_values "$service" ExecStart node1)" = "$prefix/bin/nodebell node1.cfg" ] ||
-    fail "the installed service runs $(unit_values "$service" ExecStart node1), not $prefix/bin/nodebell"
+  [ "$(service_command "$service")" = "$prefix/bin/nodebell node1.cfg" ] ||
+    fail "the installed service runs $(service_command "$service"), not $prefix/bin/nodebell"
   echo "the installed service runs $prefix/bin/nodebell"
   ;;
 
@@ -214,8 +222,8 @@ staged)
     fail "cmake --install with DESTDIR failed"
   service=$work/opt/nodebell/lib/systemd/system/nodebell@.service
   [ -x "$work/opt/nodebell/bin/nodebell" ] || fail "no program under DESTDIR/opt/nodebell/bin"
-  [ "$(unit_values "$service" ExecStart node1)" = "/opt/nodebell/bin/nodebell node1.cfg" ] ||
-    fail "the staged service runs $(unit_values "$service" ExecStart node1), not /opt/nodebell/bin/nodebell"
+  [ "$(service_command "$service")" = "/opt/nodebell/bin/nodebell node1.cfg" ] ||
+    fail "the staged service runs $(service_command "$service"), not /opt/nodebell/bin/nodebell"
   echo "staged under DESTDIR, the service runs /opt/nodebell/bin/nodebell"
   ;;
 
@@ -404,7 +412,7 @@ deb)
   first=$(zcat "$doc/changelog.gz" | sed -n 1p)
   [ "$first" = 'nodebell (2.00) unstable; urgency=medium' ] ||
     fail "the changelog does not begin with version 2.00: $first"
-  [ "$(unit_values "$root/usr/lib/systemd/system/nodebell@.service" ExecStart node1)" = \
+  [ "$(service_command "$root/usr/lib/systemd/system/nodebell@.service")" = \
     "/usr/bin/nodebell node1.cfg" ] || fail "the packaged service does not run /usr/bin/nodebell"
   # The maintainer scripts are there, executable, and sound shell.
   for script in postinst prerm postrm; do
@@ -524,7 +532,7 @@ archive)
   grep -q INTERP <<<"$(readelf -l "$top/nodebell")" && fail "the archive's nodebell is not linked statically"
   grep -q 'Permission is hereby granted' "$top/LICENSE" || fail "LICENSE is not the MIT licence"
   # Its units name the program where the README says to put it.
-  [ "$(unit_values "$top/nodebell@.service" ExecStart node1)" = "/usr/local/bin/nodebell node1.cfg" ] ||
+  [ "$(service_command "$top/nodebell@.service")" = "/usr/local/bin/nodebell node1.cfg" ] ||
     fail "the archive's service does not run /usr/local/bin/nodebell"
   check_links "$top" >/dev/null || exit 1
   check_example_run "$top/nodebell" "$top/examples" "$work/example"
