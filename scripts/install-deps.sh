@@ -26,6 +26,21 @@ windows=(g++-mingw-w64-x86-64-posix)
 if [ "${1:-test}" = test ] || [ "${1:-}" = windows-test ]; then
   packages+=("${windows[@]}" wine wine64 googletest zip)
 fi
+# The ARM cross compilers, each a GNU triple's, and qemu-user to run what
+# they make: "cross-TARGET" for scripts/build-cross.sh TARGET, with "-test"
+# for its tests (GoogleTest's sources) too.
+declare -A cross=([aarch64]=g++-aarch64-linux-gnu [armhf]=g++-arm-linux-gnueabihf
+                  [armel]=g++-arm-linux-gnueabi)
+case ${1:-test} in
+  test) packages+=("${cross[@]}" qemu-user-static) ;;
+  cross-*)
+    target=${1#cross-}
+    target=${target%-test}
+    [ -n "${cross[$target]:-}" ] || { echo "install-deps.sh: no cross target $target" >&2; exit 2; }
+    packages+=("${cross[$target]}" qemu-user-static)
+    [ "$1" = "cross-$target-test" ] && packages+=(googletest)
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

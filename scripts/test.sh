@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, configures, builds and runs every test: the
-# normal build, the Windows build under Wine, then the whole suite again under
+# normal build, the Windows build under Wine, the Linux builds for ARM
+# (aarch64, armhf, armel) under qemu-user, then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every
 # fuzz target. The last line counts the tests of every stage that ran.
 #
@@ -69,14 +70,17 @@ count_summary() {
   failed=$((failed + fails))
 }
 
-# windows_stage: builds for Windows and runs the Windows tests under Wine
-# (scripts/test-windows.sh, which drives Wine from the tests of build/); its
-# last line joins the count.
-windows_stage() {
+# command_stage NAME COMMAND...: runs a stage that is a command of its own
+# (the Windows stage, scripts/test-windows.sh; a Linux cross build,
+# scripts/build-cross.sh TARGET --tests), whose last line, in ctest's form,
+# joins the count.
+command_stage() {
+  local name=$1
+  shift
   local out status=0
   out=$(mktemp)
-  scripts/test-windows.sh 2>&1 | tee "$out" || status=$?
-  count_summary "Windows under Wine" "$out" || status=1
+  "$@" 2>&1 | tee "$out" || status=$?
+  count_summary "$name" "$out" || status=1
   rm -f "$out"
   return "$status"
 }
@@ -101,7 +105,13 @@ main() {
   ctest_stage "Build and test" build
 
   echo "== Build for Windows and test under Wine"
-  windows_stage
+  command_stage "Windows under Wine" scripts/test-windows.sh
+
+  local target
+  for target in aarch64 armhf armel; do
+    echo "== Build for Linux on $target and test under qemu"
+    command_stage "Linux on $target under qemu" scripts/build-cross.sh "$target" --tests
+  done
 
   echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
   # Any report stops the test that raised it. verify_asan_link_order=0 lets

@@ -119,6 +119,17 @@ const LookupCase kLookupCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, CaseLookupTest, ::testing::ValuesIn(kLookupCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A readdir with 32-bit offsets gives no entry at all where the kernel hands
+// out 64-bit directory offsets (a 32-bit userland under a 64-bit kernel, on
+// ext4 among others), and every lookup above fails. On a file system with
+// small offsets those lookups pass either way; this holds every build to
+// the 64-bit offsets, and to the 64-bit time beside them.
+TEST(PosixHostTypes, FileOffsetsAndTimesAre64Bit) {
+  EXPECT_EQ(sizeof(off_t), 8u);
+  EXPECT_EQ(sizeof(ino_t), 8u);
+  EXPECT_EQ(sizeof(time_t), 8u);
+}
+
 TEST_F(PosixFileSystemTest, DotComponentsAreKeptAndLookupGoesOn) {
   MakeDirectory("node1");
   Write("node1/a.txt", "dots");

@@ -141,7 +141,8 @@ void ByteSource::MarkWords(std::size_t words) {
   if (word > inBlock) return;
   const std::size_t last = std::min(inBlock, std::max(words, word + kMarkedAtATime));
   const std::uint8_t* const data = block_;
-  const std::size_t wholeWords = std::min(last, count_ / 64);
+  // Unread where neither vector loop below is built (ARM).
+  [[maybe_unused]] const std::size_t wholeWords = std::min(last, count_ / 64);
 #if NODEBELL_AVX2_MARKS
   if (wideMarks_ && word < wholeWords) {
     MarkWholeWordsAvx2(data, word, wholeWords, controls_);

@@ -4,6 +4,9 @@
 #   install_checks.sh install CMAKE BUILD PREFIX    cmake --install into PREFIX
 #   install_checks.sh usage PREFIX                  installed binary, no terminal
 #   install_checks.sh example PREFIX WORK           installed example, list mode
+#   install_checks.sh example-run EXAMPLES WORK COMMAND...
+#                                                   the example in list mode, run by
+#                                                   COMMAND (a program and its emulator)
 #   install_checks.sh service PREFIX                the service runs PREFIX/bin/nodebell
 #   install_checks.sh staged CMAKE BUILD WORK       the same under DESTDIR
 #   install_checks.sh units PREFIX WORK             systemd-analyze verify
@@ -64,14 +67,17 @@ check_usage_screen() {
 }
 
 # Runs list mode on a copy of the example node EXAMPLES in WORK with the
-# program BINARY: the caller's second name is listed, so the bell goes on.
+# program COMMAND (its words: a program, or an emulator and a program): the
+# caller's second name is listed, so the bell goes on.
 check_example_run() {
-  local binary=$1 examples=$2 work=$3
+  local examples=$1 work=$2
+  shift 2
+  local command=("$@")
   rm -rf "$work" && mkdir -p "$(dirname "$work")"
   cp -r "$examples" "$work" || fail "cannot copy $examples"
   (
     cd "$work" || fail "no $work"
-    run_without_terminal out err "$binary" node1.cfg
+    run_without_terminal out err "${command[@]}" node1.cfg
     [ "$rc" -eq 0 ] || fail "exit status $rc, not 0: $(cat out)"
     [ -s err ] && fail "wrote to standard error"
     sed -n 18p out | grep -qF '║John Q Public has been found in the ringlist.txt ' ||
@@ -201,8 +207,15 @@ usage)
 
 example)
   prefix=$2 work=$3
-  check_example_run "$prefix/bin/nodebell" "$prefix/share/doc/nodebell/examples" "$work"
+  check_example_run "$prefix/share/doc/nodebell/examples" "$work" "$prefix/bin/nodebell"
   echo "list mode on the installed example: bell on"
+  ;;
+
+example-run)
+  examples=$2 work=$3
+  shift 3
+  check_example_run "$examples" "$work" "$@"
+  echo "list mode on the example, run by $*: bell on"
   ;;
 
 service)
@@ -535,7 +548,7 @@ archive)
   [ "$(service_command "$top/nodebell@.service")" = "/usr/local/bin/nodebell node1.cfg" ] ||
     fail "the archive's service does not run /usr/local/bin/nodebell"
   check_links "$top" >/dev/null || exit 1
-  check_example_run "$top/nodebell" "$top/examples" "$work/example"
+  check_example_run "$top/examples" "$work/example" "$top/nodebell"
   echo "$(basename "$archive"): $(grep -vc '/$' "$work/contents") files in $name/; the example in list mode: bell on"
   ;;
 

@@ -9,6 +9,9 @@
 # summary    a stage that is a command of its own (the Windows stage) joins
 #            the count by its summary line, and fails without one or with
 #            one that counts no test
+# command    a stage that is a command of its own joins the count by its last
+#            summary line, and fails when the command fails, or prints no
+#            summary
 # generator  a build tree made with another generator is configured afresh
 # demo       the build stage builds the tests again in a tree that
 #            scripts/demo.sh configured without them
@@ -79,6 +82,18 @@ case $check in
     done
     grep -qx '== Empty: no test ran' "$scratch/log" || fail "no word of the missing tests"
     [ "$(closing_count)" = "all test runs: 16 passed, 1 failed" ] || fail "$(closing_count)"
+    ;;
+  command)
+    green() { echo "100% tests passed, 0 tests failed out of 2"; echo "0 not run"; }
+    red() { echo "100% tests passed, 0 tests failed out of 3"; return 1; }
+    silent() { echo "built"; }
+    command_stage Green green >"$scratch/log" || fail "a green command failed its stage"
+    if command_stage Red red >>"$scratch/log"; then fail "a failing command passed its stage"; fi
+    if command_stage Silent silent >>"$scratch/log"; then
+      fail "a command that ran no test passed its stage"
+    fi
+    grep -qx '== Silent: no test ran' "$scratch/log" || fail "no word of the missing tests"
+    [ "$(closing_count)" = "all test runs: 5 passed, 0 failed" ] || fail "$(closing_count)"
     ;;
   generator)
     fixture "$scratch/source" true
