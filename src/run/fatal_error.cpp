@@ -62,7 +62,13 @@ Text TypedWord(std::string_view word) {
 
 Text CheckCommandFor(const std::vector<std::string>& arguments) {
   Text command = "nodebell --check";
-  for (const std::string& argument : arguments) command += " " + TypedWord(argument);
+  // Appended piece by piece: GCC 12 at -O2 with _FORTIFY_SOURCE takes a
+  // literal + std::string&& for an overlapping memcpy (-Wrestrict, GCC bug
+  // 105651), a false warning.
+  for (const std::string& argument : arguments) {
+    command += ' ';
+    command += TypedWord(argument);
+  }
   return command;
 }
 
