@@ -41,7 +41,10 @@ const std::string_view kHelpText =
     "succeed and nothing was found, 1 for a warning or a predicted error.\n"
     "2 for a wrong use of the options.\n"
     "\n"
-    "More: man nodebell, and /usr/share/doc/nodebell/README.md.\n";
+    "More: the manual page (man nodebell; in a release folder, man ./nodebell.1)\n"
+    "and README.md: in /usr/share/doc/nodebell/ from the Debian package, in\n"
+    "share/doc/nodebell/ under the prefix of cmake --install, beside the program\n"
+    "in a release folder.\n";
 
 namespace {
 
