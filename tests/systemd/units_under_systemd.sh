@@ -374,6 +374,8 @@ case_dos_made_tree() {
   done
   cp "$prefix/share/doc/nodebell/examples/ringlist.txt" /srv/bbs/RINGLIST.TXT
   systemctl_user enable --now nodebell@NODE1.path >/dev/null 2>&1 || fail "cannot start the path unit"
+  grep -qF /srv/bbs/NODE1/TRIBBS.SYS <<<"$(systemctl_user show -P Paths nodebell@NODE1.path)" ||
+    fail "the path unit watches: $(systemctl_user show -P Paths nodebell@NODE1.path)"
   listed >/srv/bbs/NODE1/TRIBBS.SYS
   quiet NODE1
   expect_runs 1
