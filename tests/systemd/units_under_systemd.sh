@@ -335,25 +335,28 @@ case_deleted_at_logoff() {
   [ "$(systemctl_user show -P Result nodebell@node1.path)" = success ] || fail "the path unit failed"
 }
 
-# A door opens the drop file for writing and closes it unchanged, or the
-# file is touched: each is one run of the whole, unchanged file, and the
-# node file keeps its bytes.
+# A door opens the drop file for writing and closes it unchanged: no run,
+# so that a bell the sysop switched by hand meanwhile stays. The file
+# touched: one run of the whole, unchanged file, as for a write of the same
+# bytes.
 case_opened_by_a_door_and_touched() {
   watch_example
   listed >/srv/bbs/node1/tribbs.sys
   quiet node1
-  local before
-  before=$(od -An -tx1 /srv/bbs/node1/node.dat)
+  (cd /srv/bbs && "$prefix/bin/nodebell" node1.cfg Off </dev/null >/dev/null 2>&1) ||
+    fail "the run by hand failed"
   exec 3>>/srv/bbs/node1/tribbs.sys
   exec 3>&-
   quiet node1
-  expect_runs 2
-  expect_last_run "$found"
+  expect_runs 1
+  expect_bell node1/node.dat off
+  journal_shows 'tribbs.sys: not written since the last run, nothing to do' ||
+    fail "the journal does not say why nothing ran: $(run_lines)"
   touch /srv/bbs/node1/tribbs.sys
   quiet node1
-  expect_runs 3
+  expect_runs 2
   expect_last_run "$found"
-  [ "$(od -An -tx1 /srv/bbs/node1/node.dat)" = "$before" ] || fail "the node file changed"
+  expect_bell node1/node.dat on
   expect_no_failed_run
   expect_result node1 "success 0"
 }
