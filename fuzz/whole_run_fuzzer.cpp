@@ -35,7 +35,7 @@
 #include "check/dry_run.h"
 #include "fakes/fake_host.h"
 #include "fuzz_check.h"
-#include "node_record.h"
+#include "node/node_record.h"
 #include "run/driver.h"
 #include "run/fatal_error.h"
 #include "run_error.h"

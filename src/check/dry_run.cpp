@@ -1,9 +1,7 @@
 #include "check/dry_run.h"
 
 #include <cstdio>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +9,8 @@
 #include "check/findings.h"
 #include "config/configuration.h"
 #include "config/quiet_hours.h"
-#include "console/screen.h"
+#include "engine/run_engine.h"
+#include "node/bbs_files.h"
 #include "node/caller_list.h"
 #include "node/page_bell.h"
 #include "run_error.h"
@@ -44,33 +43,36 @@ struct WindowSeen {
   int decision = -1;
 };
 
-class DryRun final : public ConfigurationObserver, public ListModeObserver {
+class DryRun final : public RunObserver {
  public:
-  DryRun(Clock& clock, FileSystem& files) : clock_(clock), files_(files), channels_(files) {}
+  DryRun(Clock& clock, FileSystem& files)
+      : files_(files), channels_(files), engine_(clock, channels_, nodeFile_, *this) {}
 
-  CheckResult Execute(const RunState& planned, bool hasCommandLine) {
+  CheckResult Execute(RunState planned, bool hasCommandLine) {
     CheckResult result;
-    if (!hasCommandLine) {
-      report_.File("command line", "(empty)");
-      result.outcome = CheckOutcome::kUsageScreen;
-    } else {
-      Text words;
-      for (int slot = 1; slot <= planned.commandLine.count; ++slot) {
-        words += (slot > 1 ? " " : "") + planned.commandLine.words[slot];
-      }
-      report_.File("command line",
-                   words + (planned.listMode == 1 ? " (list mode)" : " (switch mode)"));
-      try {
-        result.outcome = Engine(planned);
-      } catch (const RunError& error) {
-        Failed(result, error.number());
-      } catch (const std::bad_alloc&) {
-        Failed(result, kOutOfMemory);
-      } catch (const std::length_error&) {
-        Failed(result, kOutOfStringSpace);
-      }
+    switch (engine_.Run(planned, hasCommandLine)) {
+      case RunOutcome::kUsageScreen: result.outcome = CheckOutcome::kUsageScreen; break;
+      case RunOutcome::kBellOn: result.outcome = CheckOutcome::kBellOn; break;
+      case RunOutcome::kBellOff: result.outcome = CheckOutcome::kBellOff; break;
+      case RunOutcome::kQuietHoursStop: result.outcome = CheckOutcome::kQuietHoursStop; break;
+      case RunOutcome::kFailed:
+        result.outcome = CheckOutcome::kError;
+        result.errorNumber = engine_.error()->number();
+        break;
     }
-    channels_.CloseAllFiles();
+    if (result.outcome == CheckOutcome::kBellOn || result.outcome == CheckOutcome::kBellOff) {
+      NodeFacts(nodeFile_.view());
+    }
+    if (result.outcome == CheckOutcome::kError) {
+      if (failedIn_ == RunFile::kDropFile || failedIn_ == RunFile::kCallerList) {
+        // The list mode's files as far as it got, for the line numbers.
+        const bool dropFileShort =
+            result.errorNumber == kInputPastEndOfFile && failedIn_ == RunFile::kDropFile;
+        if (dropReached_) SurveyDropFile(dropPath_, dropFileShort);
+        if (listOpened_) report_.File("caller list", HostPath(kCallerListName));
+      }
+      result.errorFile = concernPath_;
+    }
     report_.Result(ResultText(result));
     result.warnings = report_.warnings();
     result.report = report_.Rendered();
@@ -78,56 +80,56 @@ class DryRun final : public ConfigurationObserver, public ListModeObserver {
   }
 
  private:
-  // ---- The engine: the run's steps, reporting instead of acting ---------
+  // ---- The steps of the run, as the engine tells them -------------------
 
-  CheckOutcome Engine(const RunState& planned) {
-    Concern(planned.configPath);
+  void UsageScreen() override { report_.File("command line", "(empty)"); }
+
+  void CommandLineSplit(const RunState& planned) override {
+    Text words;
+    for (int slot = 1; slot <= planned.commandLine.count; ++slot) {
+      words += (slot > 1 ? " " : "") + planned.commandLine.words[slot];
+    }
+    report_.File("command line",
+                 words + (planned.listMode == 1 ? " (list mode)" : " (switch mode)"));
+  }
+
+  void ReadingConfiguration(std::string_view configPath) override {
     configPath_ = concernPath_;
-    report_.File("config file", planned.configPath.empty() ? "(no name)" : configPath_);
-    if (const std::string_view dot = DotComponent(planned.configPath); !dot.empty()) {
+    report_.File("config file", configPath.empty() ? "(no name)" : configPath_);
+    if (const std::string_view dot = DotComponent(configPath); !dot.empty()) {
       report_.Warning(configPath_, 0, DotText(dot));
     }
-    Screen unseen;  // takes the reading line; never shown
-    const Configuration configuration =
-        ReadConfiguration(unseen, clock_, channels_, planned.configPath, planned.listMode, *this);
-    ReportWindows(configuration, planned.listMode);
-
-    std::int16_t flag = 0;
-    switch (ChooseAction(planned.listMode, configuration.quietBlock)) {
-      case RunAction::kQuietHoursStop: return CheckOutcome::kQuietHoursStop;
-      case RunAction::kSwitchMode:
-        flag = FlagFromSwitchWord(planned.switchWord);
-        report_.Fact("switch word: " + Quoted(planned.switchWord) +
-                     (flag == 1 ? ", the bell goes on" : ", not ON: the bell goes off"));
-        break;
-      case RunAction::kListMode: flag = ListMode(configuration.dropPath); break;
-    }
-    InspectNode(configuration.nodePath);
-    return flag == 1 ? CheckOutcome::kBellOn : CheckOutcome::kBellOff;
   }
 
-  std::int16_t ListMode(std::string_view dropPath) {
-    CallerMatch match;
-    try {
-      match = FindCaller(channels_, dropPath, *this);
-    } catch (const RunError& error) {
-      const bool dropFileShort = error.number() == kInputPastEndOfFile && concernName_ == dropPath;
-      const Text failedName = concernName_;
-      channels_.CloseAllFiles();
-      if (dropReached_) SurveyDropFile(dropPath, dropFileShort);
-      if (listOpened_) report_.File("caller list", HostPath(kCallerListName));
-      Concern(failedName);
-      throw;
-    }
-    SurveyDropFile(dropPath, false);
-    SurveyCallerList(match);
-    return match.found;
+  void Configured(const Configuration& configuration, std::int16_t listMode) override {
+    ReportWindows(configuration, listMode);
   }
 
-  void InspectNode(std::string_view nodePath) {
-    Concern(nodePath);
-    report_.File("node file", concernPath_);
-    const NodeFileView view = InspectNodeFile(channels_, nodePath);
+  void Switching(std::string_view word, std::string_view, std::int16_t flag) override {
+    report_.Fact("switch word: " + Quoted(word) +
+                 (flag == 1 ? ", the bell goes on" : ", not ON: the bell goes off"));
+  }
+
+  void Concerns(RunFile file, std::string_view name) override {
+    if (file == RunFile::kCallerList) listOpened_ = true;
+    if (file == RunFile::kDropFile) {
+      dropReached_ = true;
+      dropPath_ = Text(name);
+    }
+    concernPath_ = name.empty() ? Text("-") : HostPath(name);
+    if (file == RunFile::kNodeFile) report_.File("node file", concernPath_);
+  }
+
+  void CallerRead(const CallerNames& names) override { names_ = names; }
+
+  void CallerMatched(const CallerNames& names, std::int16_t) override {
+    SurveyDropFile(dropPath_, false);
+    SurveyCallerList(names);
+  }
+
+  void Failed(const RunError&, RunFile file, std::string_view) override { failedIn_ = file; }
+
+  void NodeFacts(const NodeFileView& view) {
     if (!view.exists) {
       report_.Fact("page bell now: missing");
       report_.Note(concernPath_, 0, "the node file does not exist: the run would create it");
@@ -180,8 +182,8 @@ class DryRun final : public ConfigurationObserver, public ListModeObserver {
       report_.Warning(configPath_, 3,
                       "the node directory " + Quoted(line) +
                           " does not end in \\ or /: the node file is " +
-                          Quoted(Text(line) + "node.dat") + " and the drop file " +
-                          Quoted(Text(line) + "tribbs.sys"));
+                          Quoted(Text(line) + Text(kNodeFileName)) + " and the drop file " +
+                          Quoted(Text(line) + Text(kDropFileName)));
     }
     if (HasBlankAtEnds(line)) {
       report_.Warning(configPath_, 3,
@@ -235,14 +237,6 @@ class DryRun final : public ConfigurationObserver, public ListModeObserver {
     }
   }
 
-  void Reading(std::string_view name) override {
-    if (name == kCallerListName) listOpened_ = true;
-    if (name != kCallerListName) dropReached_ = true;
-    Concern(name);
-  }
-
-  void CallerRead(const CallerNames& names) override { names_ = names; }
-
   // ---- Second readings, for the line numbers -----------------------------
 
   void SurveyDropFile(std::string_view dropPath, bool dropFileShort) {
@@ -272,11 +266,11 @@ class DryRun final : public ConfigurationObserver, public ListModeObserver {
     }
   }
 
-  void SurveyCallerList(const CallerMatch& match) {
+  void SurveyCallerList(const CallerNames& names) {
     const Text path = HostPath(kCallerListName);
     report_.File("caller list", path);
-    const Text callerName = NormaliseName(match.names.callerName);
-    const Text secondName = NormaliseName(match.names.secondName);
+    const Text callerName = NormaliseName(names.callerName);
+    const Text secondName = NormaliseName(names.secondName);
     int firstMatch = 0;
     int matches = 0;
     std::string_view matched;
@@ -300,7 +294,7 @@ class DryRun final : public ConfigurationObserver, public ListModeObserver {
           }
           continue;
         }
-        NearMatchWarning(path, lineNumber, entry, match.names);
+        NearMatchWarning(path, lineNumber, entry, names);
       } while (!AtEndOfFile(channels_, kCallerListChannel));
     } catch (const RunError&) {
       // As above: the scan of the run has already succeeded.
@@ -358,18 +352,6 @@ class DryRun final : public ConfigurationObserver, public ListModeObserver {
 
   Text HostPath(std::string_view name) { return files_.Probe(name).hostPath; }
 
-  // The file the step now running reads: a failure is put down to it.
-  void Concern(std::string_view name) {
-    concernName_ = Text(name);
-    concernPath_ = name.empty() ? Text("-") : HostPath(name);
-  }
-
-  void Failed(CheckResult& result, int number) {
-    result.outcome = CheckOutcome::kError;
-    result.errorNumber = number;
-    result.errorFile = concernPath_;
-  }
-
   static Text ResultText(const CheckResult& result) {
     switch (result.outcome) {
       case CheckOutcome::kUsageScreen: return "usage screen";
@@ -382,14 +364,16 @@ class DryRun final : public ConfigurationObserver, public ListModeObserver {
            std::string(ErrorMessage(result.errorNumber)) + ") " + EscapeText(result.errorFile);
   }
 
-  Clock& clock_;
   FileSystem& files_;
   FileChannels channels_;
+  InspectingNodeFile nodeFile_;
+  RunEngine engine_;
   CheckReport report_;
   double now_ = 0;
   Text configPath_;
-  Text concernName_;
   Text concernPath_ = "-";
+  Text dropPath_;
+  RunFile failedIn_ = RunFile::kNone;
   std::vector<WindowSeen> windows_;
   std::optional<CallerNames> names_;
   bool listOpened_ = false;

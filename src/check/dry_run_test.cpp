@@ -8,6 +8,8 @@
 
 #include "fakes/drop_file_text.h"
 #include "fakes/fake_host.h"
+#include "run/exit_status.h"
+#include "run/front_door.h"
 
 namespace nodebell {
 namespace {

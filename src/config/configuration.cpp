@@ -1,7 +1,7 @@
 #include "config/configuration.h"
 
 #include "config/quiet_hours.h"
-#include "console/status_screen.h"
+#include "node/bbs_files.h"
 #include "textfile/file_channels.h"
 #include "textfile/text_reader.h"
 
@@ -13,20 +13,8 @@ constexpr int kFirstWindowLine = 5;
 
 }  // namespace
 
-Configuration ReadConfiguration(Screen& screen, Clock& clock, FileChannels& channels,
-                                std::string_view configPath, std::int16_t listMode) {
-  struct Silent final : ConfigurationObserver {
-    void TimeTaken(double) override {}
-    void HeaderLine(int, std::string_view) override {}
-    void Window(int, std::string_view, int) override {}
-  } silent;
-  return ReadConfiguration(screen, clock, channels, configPath, listMode, silent);
-}
-
-Configuration ReadConfiguration(Screen& screen, Clock& clock, FileChannels& channels,
-                                std::string_view configPath, std::int16_t listMode,
-                                ConfigurationObserver& observer) {
-  ShowReadingLine(screen, configPath);
+Configuration ReadConfiguration(Clock& clock, FileChannels& channels, std::string_view configPath,
+                                std::int16_t listMode, ConfigurationObserver& observer) {
   const double now = CurrentTimeValue(clock);
   observer.TimeTaken(now);
   OpenTextFile(channels, configPath, kMainChannel);
@@ -45,8 +33,8 @@ Configuration ReadConfiguration(Screen& screen, Clock& clock, FileChannels& chan
         EvaluateQuietHours(channels, kMainChannel, now, kFirstWindowLine, observer);
   }
   channels.CloseAllFiles();
-  configuration.nodePath = configuration.nodeDir + "node.dat";
-  configuration.dropPath = configuration.nodeDir + "tribbs.sys";
+  configuration.nodePath = configuration.nodeDir + Text(kNodeFileName);
+  configuration.dropPath = configuration.nodeDir + Text(kDropFileName);
   return configuration;
 }
 

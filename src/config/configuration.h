@@ -13,16 +13,24 @@
 
 #include "config/quiet_hours.h"
 #include "host/host.h"
-#include "run_state.h"
+#include "text.h"
 
 namespace nodebell {
 
 class FileChannels;
-class Screen;
 
-// What reading the configuration file shows to whoever watches it: the time
-// value taken, each of lines 1 to 4 as read, and (WindowObserver) each window
-// line judged. The run watches nothing; the dry run reports what it sees.
+// What reading the configuration file yields.
+struct Configuration {
+  Text nodeDir;
+  bool quietHoursOn = false;
+  Text nodePath;  // nodeDir followed directly by "node.dat"
+  Text dropPath;  // nodeDir followed directly by "tribbs.sys"
+  std::int16_t quietBlock = 0;
+};
+
+// Told what the reading meets as it meets it: the time value taken, each of
+// lines 1 to 4 as read, and (WindowObserver) each window line judged, so
+// that what was read before a failure is known too.
 class ConfigurationObserver : public WindowObserver {
  public:
   virtual void TimeTaken(double now) = 0;
@@ -32,13 +40,10 @@ class ConfigurationObserver : public WindowObserver {
   ~ConfigurationObserver() = default;
 };
 
-// Shows the reading line, takes the time of day, reads the file on channel 1,
-// judges the windows in list mode, closes all files and builds the paths.
-// Fails only with the errors of the text reader.
-Configuration ReadConfiguration(Screen& screen, Clock& clock, FileChannels& channels,
-                                std::string_view configPath, std::int16_t listMode);
-Configuration ReadConfiguration(Screen& screen, Clock& clock, FileChannels& channels,
-                                std::string_view configPath, std::int16_t listMode,
-                                ConfigurationObserver& observer);
+// Takes the time of day, reads the file on channel 1, judges the windows in
+// list mode, closes all files and builds the paths. Fails only with the
+// errors of the text reader.
+Configuration ReadConfiguration(Clock& clock, FileChannels& channels, std::string_view configPath,
+                                std::int16_t listMode, ConfigurationObserver& observer);
 
 }  // namespace nodebell

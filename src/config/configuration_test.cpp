@@ -7,7 +7,6 @@
 #include <tuple>
 #include <vector>
 
-#include "console/screen.h"
 #include "fakes/fake_host.h"
 #include "run_error.h"
 #include "textfile/file_channels.h"
@@ -34,21 +33,29 @@ class OrderClock : public Clock {
   const MemoryFileSystem& files_;
 };
 
-std::string RowText(const Screen& screen, int row, int column, std::size_t length) {
-  std::string text;
-  for (std::size_t i = 0; i < length; ++i) {
-    text.push_back(static_cast<char>(screen.At(row, column + static_cast<int>(i)).character));
+// Records what the reading tells as it reads.
+struct SeenLines final : ConfigurationObserver {
+  void TimeTaken(double value) override { now = value; }
+  void HeaderLine(int lineNumber, std::string_view line) override {
+    lines.emplace_back(lineNumber, line);
   }
-  return text;
-}
+  void Window(int lineNumber, std::string_view line, int) override {
+    lines.emplace_back(lineNumber, line);
+  }
+  double now = -1;
+  std::vector<std::pair<int, std::string>> lines;
+};
 
 class ConfigurationTest : public ::testing::Test {
  protected:
   // Reads NODE1.CFG holding `contents`; returns the error raised, or 0.
   int Read(const std::string& contents, std::int16_t listMode) {
     files_.AddFile("NODE1.CFG", contents);
+    return ReadNamed("NODE1.CFG", listMode);
+  }
+  int ReadNamed(const std::string& configPath, std::int16_t listMode) {
     try {
-      result_ = ReadConfiguration(screen_, clock_, channels_, "NODE1.CFG", listMode);
+      result_ = ReadConfiguration(clock_, channels_, configPath, listMode, seen_);
     } catch (const RunError& error) {
       return error.number();
     }
@@ -57,27 +64,16 @@ class ConfigurationTest : public ::testing::Test {
 
   MemoryFileSystem files_;
   OrderClock clock_{files_};
-  Screen screen_;
   FileChannels channels_{files_};
+  SeenLines seen_;
   Configuration result_;
 };
-
-const std::string kReadingLine = "Reading configuration from node1.cfg";
-
-TEST_F(ConfigurationTest, ReadingLineIsShownBeforeTheOpenFails) {
-  try {
-    ReadConfiguration(screen_, clock_, channels_, "NODE1.CFG", 1);
-    FAIL() << "a missing file must raise";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.number(), kFileNotFound);
-  }
-  EXPECT_EQ(RowText(screen_, 17, 2, kReadingLine.size()), kReadingLine);
-}
 
 TEST_F(ConfigurationTest, ClockIsReadOnceBeforeTheOpen) {
   ASSERT_EQ(Read("a\r\nb\r\nC:\\BBS\\\r\nYES\r\n2200-0700\r\n", 1), 0);
   ASSERT_EQ(clock_.logSizeAtRead, std::vector<std::size_t>{0});
   EXPECT_EQ(files_.log.front(), "open NODE1.CFG r");
+  EXPECT_EQ(seen_.now, 1405);
 }
 
 TEST_F(ConfigurationTest, OpensOnChannelOne) {
@@ -95,54 +91,56 @@ TEST_F(ConfigurationTest, AllFilesAreClosedAfterwards) {
   EXPECT_EQ(files_.OpenFiles(), 0);
 }
 
-TEST_F(ConfigurationTest, ReadingLineShowsTheNameInLowerCase) {
-  ASSERT_EQ(Read("a\r\nb\r\nc\r\nd\r\n", 0), 0);
-  EXPECT_EQ(RowText(screen_, 17, 2, kReadingLine.size()), kReadingLine);
+TEST_F(ConfigurationTest, TellsEachLineAsItIsReadUpToAFailure) {
+  ASSERT_EQ(Read("a\r\nb\r\nc\\\r\nYES\r\n0800-1700\r\n1.5%\r\n", 1), kTypeMismatch);
+  const std::vector<std::pair<int, std::string>> told = {
+      {1, "a"}, {2, "b"}, {3, "c\\"}, {4, "YES"}, {5, "0800-1700"}};
+  EXPECT_EQ(seen_.lines, told);
 }
 
 // With one byte to a block, a read of anything after line 4 would meet the
-// failing read placed there.
-class ConfigurationByteReadsTest : public ::testing::TestWithParam<std::tuple<std::string, int>> {
+// failing read placed there: the windows are read only in list mode with the
+// switch on.
+struct ByteReadCase {
+  const char* name;
+  std::string switchLine;
+  std::int16_t listMode;
+  int error;
 };
 
-TEST_P(ConfigurationByteReadsTest, NothingAfterLineFourIsLookedAt) {
-  const auto& [switchLine, listMode] = GetParam();
-  const std::string head = "a\r\nb\r\nC:\\BBS\\\r\n" + switchLine + "\r\n";
+class ConfigurationByteReadsTest : public ::testing::TestWithParam<ByteReadCase> {};
+
+TEST_P(ConfigurationByteReadsTest, LinesAfterLineFourAreReadOnlyForTheWindows) {
+  const ByteReadCase& c = GetParam();
+  const std::string head = "a\r\nb\r\nC:\\BBS\\\r\n" + c.switchLine + "\r\n";
   MemoryFileSystem files;
   files.AddFile("NODE1.CFG", head + "1300-1700\r\n");
   files.faults.push_back(testing::FileFault{testing::FileOperation::kRead, "NODE1.CFG",
                                             std::nullopt, FileError::kOther, 0,
                                             static_cast<int>(head.size())});
   testing::FakeClock clock;
-  Screen screen;
   FileChannels channels(files, 1);
-  const Configuration result =
-      ReadConfiguration(screen, clock, channels, "NODE1.CFG", static_cast<std::int16_t>(listMode));
+  SeenLines seen;
+  int error = 0;
+  Configuration result;
+  try {
+    result = ReadConfiguration(clock, channels, "NODE1.CFG", c.listMode, seen);
+  } catch (const RunError& raised) {
+    error = raised.number();
+  }
+  EXPECT_EQ(error, c.error);
+  if (c.error != 0) return;
   EXPECT_EQ(result.quietBlock, 0);
   EXPECT_EQ(result.nodePath, "C:\\BBS\\node.dat");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ConfigurationByteReadsTest,
-                         ::testing::Values(std::make_tuple("YES", 0), std::make_tuple("NO", 1),
-                                           std::make_tuple("YES ", 1)));
-
-TEST(ConfigurationByteReads, WindowsInListModeAreRead) {
-  const std::string head = "a\r\nb\r\nC:\\BBS\\\r\nYES\r\n";
-  MemoryFileSystem files;
-  files.AddFile("NODE1.CFG", head + "1300-1700\r\n");
-  files.faults.push_back(testing::FileFault{testing::FileOperation::kRead, "NODE1.CFG",
-                                            std::nullopt, FileError::kOther, 0,
-                                            static_cast<int>(head.size())});
-  testing::FakeClock clock;
-  Screen screen;
-  FileChannels channels(files, 1);
-  try {
-    ReadConfiguration(screen, clock, channels, "NODE1.CFG", 1);
-    FAIL() << "the window line must be read";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.number(), kPathFileAccessError);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Table, ConfigurationByteReadsTest,
+                         ::testing::Values(ByteReadCase{"SwitchMode", "YES", 0, 0},
+                                           ByteReadCase{"QuietHoursOff", "NO", 1, 0},
+                                           ByteReadCase{"QuietHoursOffByABlank", "YES ", 1, 0},
+                                           ByteReadCase{"WindowsInListMode", "YES", 1,
+                                                        kPathFileAccessError}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The table of files ----------------------------------------------------
 
@@ -166,7 +164,6 @@ TEST_P(ConfigurationTableTest, ReadsTheFile) {
   clock_.reading.hour = c.hour;
   clock_.reading.minute = c.minute;
   ASSERT_EQ(Read(c.contents, c.listMode), c.error);
-  EXPECT_EQ(RowText(screen_, 17, 2, kReadingLine.size()), kReadingLine);
   if (c.error != 0) return;
   EXPECT_EQ(result_.nodePath, c.nodePath);
   EXPECT_EQ(result_.dropPath, c.dropPath);
@@ -245,18 +242,10 @@ struct NameCase {
 class ConfigurationNameTest : public ConfigurationTest,
                               public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(ConfigurationNameTest, RefusedAfterTheReadingLine) {
+TEST_P(ConfigurationNameTest, RefusedAfterTheClockIsRead) {
   const NameCase& c = GetParam();
   files_.AddFile("NODE1.CFG", "a\r\nb\r\nc\r\nd\r\n");
-  int error = 0;
-  try {
-    ReadConfiguration(screen_, clock_, channels_, c.configPath, 1);
-  } catch (const RunError& raised) {
-    error = raised.number();
-  }
-  EXPECT_EQ(error, c.error);
-  const std::string shown = "Reading configuration from ";
-  EXPECT_EQ(RowText(screen_, 17, 2, shown.size()), shown);
+  EXPECT_EQ(ReadNamed(c.configPath, 1), c.error);
   EXPECT_EQ(clock_.logSizeAtRead.size(), 1u);
 }
 

@@ -1,6 +1,5 @@
 #include "config/quiet_hours.h"
 
-#include "console/status_screen.h"
 #include "text.h"
 #include "textfile/text_reader.h"
 #include "textfile/text_to_number.h"
@@ -13,9 +12,9 @@ constexpr std::size_t kTimeTextWidth = 4;
 }  // namespace
 
 double CurrentTimeValue(Clock& clock) {
-  const Text time = TimeText(clock.Read());  // HH:MM:SS
-  const Text hhmm = time.substr(0, 2) + time.substr(3, 2);
-  return TextToNumber(hhmm);
+  // The time line's HH and MM joined, as TextToNumber reads the four digits.
+  const TimeOfDay time = RoundedToSeconds(clock.Read());
+  return (time.hour % 100) * 100 + time.minute;
 }
 
 WindowTimes ReadWindowTimes(std::string_view line) {
@@ -46,13 +45,6 @@ std::int16_t EvaluateQuietHours(FileChannels& channels, ChannelNumber channel, d
     if (decision >= 0) block = static_cast<std::int16_t>(decision);
   }
   return block;
-}
-
-std::int16_t EvaluateQuietHours(FileChannels& channels, ChannelNumber channel, double now) {
-  struct Silent final : WindowObserver {
-    void Window(int, std::string_view, int) override {}
-  } silent;
-  return EvaluateQuietHours(channels, channel, now, 1, silent);
 }
 
 }  // namespace nodebell

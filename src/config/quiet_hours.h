@@ -18,8 +18,9 @@ namespace nodebell {
 
 class FileChannels;
 
-// Hours x 100 + minutes of the time text: 0 to 2359, or 2400 in the last half
-// second of the day, from one reading of the clock.
+// Hours x 100 + minutes of the time of day as the time line shows it: 0 to
+// 2359, or 2400 in the last half second of the day, from one reading of the
+// clock.
 double CurrentTimeValue(Clock& clock);
 
 // A window line's start and end: its first four and its last four
@@ -36,7 +37,7 @@ int WindowDecision(std::string_view line, double now);
 
 // Told of each window line as it is judged, with its line number in the
 // file (the first window line is `firstLine`) and what it did to the block
-// (WindowDecision). The run's observer does nothing; the dry run reports.
+// (WindowDecision).
 class WindowObserver {
  public:
   virtual void Window(int lineNumber, std::string_view line, int decision) = 0;
@@ -47,7 +48,6 @@ class WindowObserver {
 
 // Reads every remaining line of the channel and returns the quiet-hours
 // block, 0 or 1; the channel is left at its end, still open.
-std::int16_t EvaluateQuietHours(FileChannels& channels, ChannelNumber channel, double now);
 std::int16_t EvaluateQuietHours(FileChannels& channels, ChannelNumber channel, double now,
                                 int firstLine, WindowObserver& observer);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fakes/fake_host.h"
 #include "run_error.h"
@@ -169,6 +170,12 @@ struct FileCase {
 
 class EvaluateQuietHoursTest : public ::testing::TestWithParam<FileCase> {};
 
+// The line numbers told, from the first window line's on.
+struct WindowNumbers final : WindowObserver {
+  void Window(int lineNumber, std::string_view, int) override { numbers.push_back(lineNumber); }
+  std::vector<int> numbers;
+};
+
 TEST_P(EvaluateQuietHoursTest, LastDecidingLineWins) {
   const FileCase& c = GetParam();
   MemoryFileSystem files;
@@ -176,8 +183,9 @@ TEST_P(EvaluateQuietHoursTest, LastDecidingLineWins) {
   FileChannels channels(files, 3);
   OpenTextFile(channels, "q.cfg", 1);
   int got = 0;
+  WindowNumbers told;
   try {
-    got = EvaluateQuietHours(channels, 1, c.now);
+    got = EvaluateQuietHours(channels, 1, c.now, 5, told);
   } catch (const RunError& error) {
     got = -error.number();
   }
@@ -185,6 +193,9 @@ TEST_P(EvaluateQuietHoursTest, LastDecidingLineWins) {
   if (c.block >= 0) {
     EXPECT_TRUE(channels.IsOpen(1)) << "the channel stays open";
     EXPECT_TRUE(AtEndOfFile(channels, 1)) << "every remaining line is read";
+    for (std::size_t i = 0; i < told.numbers.size(); ++i) {
+      EXPECT_EQ(told.numbers[i], 5 + static_cast<int>(i));
+    }
   }
 }
 

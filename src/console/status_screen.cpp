@@ -65,22 +65,13 @@ constexpr int kResultColour = 11;
 }  // namespace
 
 Text TimeText(const ClockReading& reading) {
-  int hour = reading.hour;
-  int minute = reading.minute;
-  int second = reading.second + (reading.hundredths >= 50 ? 1 : 0);
-  if (second == 60) {
-    second = 0;
-    if (++minute == 60) {
-      minute = 0;
-      ++hour;
-    }
-  }
+  const TimeOfDay time = RoundedToSeconds(reading);
   Text text;
-  AppendZeroPadded(text, hour % 100, 2);
+  AppendZeroPadded(text, time.hour % 100, 2);
   text.push_back(':');
-  AppendZeroPadded(text, minute, 2);
+  AppendZeroPadded(text, time.minute, 2);
   text.push_back(':');
-  AppendZeroPadded(text, second, 2);
+  AppendZeroPadded(text, time.second, 2);
   return text;
 }
 

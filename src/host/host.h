@@ -33,6 +33,27 @@ struct ClockReading {
   int hundredths = 0;  // 0-99
 };
 
+// The time of day to the whole second, the seconds rounded by the
+// hundredths. The hour is not wrapped, so the last half second of a day
+// reads 24:00:00: the time line shows this, and the quiet hours compare it.
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+inline TimeOfDay RoundedToSeconds(const ClockReading& reading) {
+  TimeOfDay time{reading.hour, reading.minute, reading.second + (reading.hundredths >= 50 ? 1 : 0)};
+  if (time.second == 60) {
+    time.second = 0;
+    if (++time.minute == 60) {
+      time.minute = 0;
+      ++time.hour;
+    }
+  }
+  return time;
+}
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -219,6 +240,10 @@ struct PathProbe {
   // The name begins with a drive letter and a colon (C:\BBS) on a host that
   // has no drives: there it names a directory "C:" in the current one.
   bool driveLetterUnknown = false;
+  // What Open(name, kReadWrite) would report right after Create succeeded:
+  // kNone, or kFileNotFound where the name is a symbolic link to nothing
+  // (the create finds the link, the open follows it and finds nothing).
+  FileError afterCreate = FileError::kNone;
 };
 
 class FileSystem {

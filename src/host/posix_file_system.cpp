@@ -27,6 +27,15 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+// The file carries the append-only attribute (chattr +a), read without
+// opening it.
+bool IsAppendOnly(const std::string& path) {
+  struct statx info {};
+  return statx(AT_FDCWD, path.c_str(), 0, 0, &info) == 0 &&
+         (info.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
+         (info.stx_attributes & STATX_ATTR_APPEND) != 0;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat info{};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -276,10 +285,19 @@ PathProbe PosixFileSystem::Probe(std::string_view name) {
   struct stat info{};
   if (stat(path.c_str(), &info) != 0) {
     probe.readWrite = ErrnoToFileError(errno, path);
+    // A link to nothing: the create finds the link and leaves it, and the
+    // open after it follows the link to nothing again.
+    if (probe.readWrite == FileError::kFileNotFound && Exists(path)) {
+      probe.afterCreate = FileError::kFileNotFound;
+    }
   } else if (!S_ISREG(info.st_mode)) {
     probe.readWrite = FileError::kAccessDenied;  // a directory, a FIFO, a socket, a device
   } else if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
     probe.readWrite = ErrnoToFileError(errno, path);
+  } else if (IsAppendOnly(path)) {
+    // The access check passes, but an open for writing anywhere but at the
+    // end is refused (EPERM).
+    probe.readWrite = FileError::kAccessDenied;
   }
   const std::string parent = ParentOf(path);
   if (!IsDirectory(parent)) {

@@ -27,8 +27,8 @@
 #include "fakes/error_number_of.h"
 #include "fakes/node_file_bytes.h"
 #include "host/posix_host.h"
+#include "node/node_record.h"
 #include "node/page_bell.h"
-#include "node_record.h"
 #include "run_error.h"
 #include "textfile/file_channels.h"
 

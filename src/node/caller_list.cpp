@@ -1,8 +1,5 @@
 #include "node/caller_list.h"
 
-#include "console/status_screen.h"
-#include "node/drop_file.h"
-#include "node/page_bell.h"
 #include "textfile/file_channels.h"
 #include "textfile/text_reader.h"
 
@@ -51,41 +48,6 @@ Text NormaliseName(std::string_view name) { return UpperCased(TrimSpaces(name));
     ReadPlainLinesFor(channels, kCallerListChannel, keys, compare);
   } while (!AtEndOfFile(channels, kCallerListChannel));
   return found;
-}
-
-CallerMatch FindCaller(FileChannels& channels, std::string_view dropPath,
-                       ListModeObserver& observer) {
-  observer.Reading(kCallerListName);
-  OpenTextFile(channels, kCallerListName, kCallerListChannel);
-  observer.Reading(dropPath);
-  CallerMatch match;
-  match.names = ReadDropFile(channels, dropPath);
-  observer.CallerRead(match.names);
-  observer.Reading(kCallerListName);
-  match.found = MatchCallerList(channels, match.names);
-  channels.CloseAllFiles();
-  return match;
-}
-
-CallerMatch FindCaller(FileChannels& channels, std::string_view dropPath) {
-  struct Silent final : ListModeObserver {
-    void Reading(std::string_view) override {}
-    void CallerRead(const CallerNames&) override {}
-  } silent;
-  return FindCaller(channels, dropPath, silent);
-}
-
-void RunListMode(Screen& screen, FileChannels& channels, std::string_view dropPath,
-                 std::string_view nodePath) {
-  const auto [names, found] = FindCaller(channels, dropPath);
-  if (found == 1) {
-    ShowFoundLine(screen, names.callerName);
-    ShowBellOnLine(screen);
-  } else {
-    ShowNotFoundLine(screen, names.callerName);
-    ShowBellOffLine(screen);
-  }
-  UpdatePageBell(channels, nodePath, found);
 }
 
 }  // namespace nodebell

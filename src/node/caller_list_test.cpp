@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
 #include "fakes/drop_file_text.h"
 #include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
-#include "node_record.h"
+#include "node/node_record.h"
 #include "run/driver.h"
 #include "run_error.h"
 #include "textfile/file_channels.h"
@@ -26,16 +25,6 @@ using testing::FakeHost;
 using testing::MemoryFileSystem;
 
 using testing::ErrorNumberOf;
-
-// The characters of one screen row, trailing blanks removed.
-std::string RowText(const Screen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    text.push_back(static_cast<char>(screen.At(row, column).character));
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
 
 // ---- NormaliseName ---------------------------------------------------------
 
@@ -192,190 +181,6 @@ INSTANTIATE_TEST_SUITE_P(Lists, MatchCallerListEndTest,
                          ::testing::Values(std::string(), std::string("\x1a"),
                                            std::string("\x1a"
                                                        "John Smith\r\n")));
-
-// ---- RunListMode -----------------------------------------------------------
-
-// A node in list mode: the caller list in the current directory, the drop
-// file and the node file in node1/.
-class ListModeTest : public ::testing::Test {
- protected:
-  static constexpr const char* kDropPath = "node1/tribbs.sys";
-  static constexpr const char* kNodePath = "node1/node.dat";
-
-  void SetUp() override {
-    fs_.AddDirectory("node1");
-    fs_.AddFile(kNodePath, std::string(256, '\x11'));
-  }
-
-  void AddDropFile(const std::string& callerName, const std::string& secondName) {
-    fs_.AddFile(kDropPath, testing::DropFileText(callerName, secondName));
-  }
-
-  int Run() {
-    FileChannels channels(fs_);
-    const int error = ErrorNumberOf([&] { RunListMode(screen_, channels, kDropPath, kNodePath); });
-    openAfterwards_ = fs_.OpenFiles();
-    return error;
-  }
-
-  std::vector<std::string> Opens() const {
-    std::vector<std::string> opens;
-    for (const std::string& entry : fs_.log) {
-      if (entry.rfind("open ", 0) == 0) opens.push_back(entry);
-    }
-    return opens;
-  }
-
-  std::uint8_t FlagByte() const {
-    return static_cast<std::uint8_t>(fs_.Contents(kNodePath)[kPageBellOffset]);
-  }
-
-  MemoryFileSystem fs_;
-  Screen screen_;
-  int openAfterwards_ = -1;
-};
-
-TEST_F(ListModeTest, OpensTheCallerListBeforeTheDropFile) {
-  fs_.AddFile("ringlist.txt", "Anna\r\n");
-  AddDropFile("John Smith", "Cool Caller");
-  ASSERT_EQ(Run(), 0);
-  const std::vector<std::string> expected = {"open ringlist.txt r", "open node1/tribbs.sys r",
-                                             "open node1/node.dat rw"};
-  EXPECT_EQ(Opens(), expected);
-  EXPECT_EQ(openAfterwards_, 0);
-}
-
-TEST_F(ListModeTest, FoundByCallerNameTurnsTheBellOn) {
-  fs_.AddFile("ringlist.txt", "Anna\r\n  JOHN smith \r\nBert\r\n");
-  AddDropFile("John Smith", "Cool Caller");
-  // The result lines are on the screen by the time the node file is written.
-  std::vector<std::string> rowsAtWrite;
-  fs_.beforeWrite = [&](const std::string&) {
-    rowsAtWrite = {RowText(screen_, 18), RowText(screen_, 19)};
-  };
-  ASSERT_EQ(Run(), 0);
-  const std::vector<std::string> expected = {" John Smith has been found in the ringlist.txt",
-                                             " and the bell has been turned ON"};
-  EXPECT_EQ(rowsAtWrite, expected);
-  EXPECT_EQ(FlagByte(), 0x01);
-}
-
-TEST_F(ListModeTest, FoundBySecondNameShowsTheCallerNameAsRead) {
-  fs_.AddFile("ringlist.txt", "Anna\r\ncool caller\r\n");
-  AddDropFile("  jOhn Smith ", "Cool Caller");
-  ASSERT_EQ(Run(), 0);
-  EXPECT_EQ(RowText(screen_, 18), "   jOhn Smith  has been found in the ringlist.txt");
-  EXPECT_EQ(RowText(screen_, 19), " and the bell has been turned ON");
-  EXPECT_EQ(FlagByte(), 0x01);
-}
-
-TEST_F(ListModeTest, NotFoundTurnsTheBellOff) {
-  fs_.AddFile("ringlist.txt", "Anna\r\nBert\r\n");
-  AddDropFile("John Smith", "Cool Caller");
-  std::vector<std::string> rowsAtWrite;
-  fs_.beforeWrite = [&](const std::string&) {
-    rowsAtWrite = {RowText(screen_, 18), RowText(screen_, 19)};
-  };
-  ASSERT_EQ(Run(), 0);
-  const std::vector<std::string> expected = {" John Smith has NOT been found in the ringlist.txt",
-                                             " and the bell has been turned OFF"};
-  EXPECT_EQ(rowsAtWrite, expected);
-  EXPECT_EQ(FlagByte(), 0x00);
-  EXPECT_EQ(openAfterwards_, 0);
-}
-
-TEST_F(ListModeTest, MissingCallerListFailsBeforeTheDropFileIsLookedAt) {
-  AddDropFile("John Smith", "Cool Caller");
-  const std::string nodeBefore = fs_.Contents(kNodePath);
-  EXPECT_EQ(Run(), kFileNotFound);
-  const std::vector<std::string> expected = {"open ringlist.txt r"};
-  EXPECT_EQ(fs_.log, expected);
-  EXPECT_EQ(RowText(screen_, 18), "");
-  EXPECT_EQ(fs_.Contents(kNodePath), nodeBefore);
-}
-
-// A failure before the scan ends shows no result line and leaves the node
-// file alone.
-struct ListModeFailureCase {
-  const char* name;
-  std::string list;
-  bool dropFile;
-  int error;
-};
-
-class ListModeFailureTest : public ListModeTest,
-                            public ::testing::WithParamInterface<ListModeFailureCase> {};
-
-TEST_P(ListModeFailureTest, ShowsNothingAndLeavesTheNodeFile) {
-  const ListModeFailureCase& c = GetParam();
-  fs_.AddFile("ringlist.txt", c.list);
-  if (c.dropFile) AddDropFile("", "");
-  const std::string nodeBefore = fs_.Contents(kNodePath);
-  EXPECT_EQ(Run(), c.error);
-  EXPECT_EQ(RowText(screen_, 18), "");
-  EXPECT_EQ(RowText(screen_, 19), "");
-  EXPECT_EQ(fs_.Contents(kNodePath), nodeBefore);
-  for (const std::string& entry : fs_.log) EXPECT_EQ(entry.find("node.dat"), std::string::npos);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Failures, ListModeFailureTest,
-    ::testing::Values(ListModeFailureCase{"EmptyList", "", true, kInputPastEndOfFile},
-                      ListModeFailureCase{"ListBeginsWithCtrlZ", "\x1a\r\n", true,
-                                          kInputPastEndOfFile},
-                      ListModeFailureCase{"MissingDropFile", "Anna\r\n", false, kFileNotFound},
-                      ListModeFailureCase{"EntryBeyondTheLongestLine",
-                                          "Anna\r\n" + std::string(40000, 'x') + "\r\n\r\n", true,
-                                          kOutOfStringSpace}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(ListModeTest, ListOfOneEmptyLineMatchesAnEmptyCallerName) {
-  fs_.AddFile("ringlist.txt", "\r\n");
-  AddDropFile("   ", "Cool Caller");
-  ASSERT_EQ(Run(), 0);
-  EXPECT_EQ(RowText(screen_, 18), "     has been found in the ringlist.txt");
-  EXPECT_EQ(FlagByte(), 0x01);
-}
-
-// The list is read across many blocks; the only match is its last entry.
-TEST_F(ListModeTest, LongListScannedToItsEnd) {
-  std::string list;
-  for (int n = 0; n < 20000; ++n) list += "Caller " + std::to_string(n) + "\r\n";
-  list += "Cool Caller\r\n";
-  fs_.AddFile("ringlist.txt", list);
-  AddDropFile("John Smith", "Cool Caller");
-  ASSERT_EQ(Run(), 0);
-  EXPECT_EQ(FlagByte(), 0x01);
-}
-
-// The list is opened on channel 4 and the drop file on channel 1: a file
-// already open on either makes the open that needs it fail.
-struct ChannelCase {
-  const char* name;
-  ChannelNumber taken;
-  std::vector<std::string> opens;
-};
-
-class ListModeChannelTest : public ListModeTest,
-                            public ::testing::WithParamInterface<ChannelCase> {};
-
-TEST_P(ListModeChannelTest, ChannelInUseFailsThatOpen) {
-  fs_.AddFile("ringlist.txt", "Anna\r\n");
-  fs_.AddFile("other.txt", "x\r\n");
-  AddDropFile("John Smith", "Cool Caller");
-  FileChannels channels(fs_);
-  OpenTextFile(channels, "other.txt", GetParam().taken);
-  EXPECT_EQ(ErrorNumberOf([&] { RunListMode(screen_, channels, kDropPath, kNodePath); }),
-            kFileAlreadyOpen);
-  EXPECT_EQ(Opens(), GetParam().opens);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Channels, ListModeChannelTest,
-    ::testing::Values(
-        ChannelCase{"CallerListOnFour", kCallerListChannel, {"open other.txt r"}},
-        ChannelCase{"DropFileOnOne", kMainChannel, {"open other.txt r", "open ringlist.txt r"}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The example node ------------------------------------------------------
 

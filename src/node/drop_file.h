@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "caller_names.h"
+#include "node/caller_names.h"
 
 namespace nodebell {
 

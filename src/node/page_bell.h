@@ -7,26 +7,47 @@
 // flag bytes when it already held 256 or more, so that whatever the BBS wrote
 // elsewhere in the record meanwhile is kept. Bytes from 256 on are never read
 // or changed, and the file is never shortened.
+//
+// The run's last step is a seam with two sides over one decision of the
+// open (the refusals, 70 or 75, the errors of the create): updating, which
+// opens, creates and writes, and inspecting, which asks the host what the
+// same open would meet and reads the record without writing anything.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "node_record.h"
+#include "node/node_record.h"
 
 namespace nodebell {
 
 class FileChannels;
-class Screen;
 
 // 1 when `word` folds to "ON", 0 for every other word.
 std::int16_t FlagFromSwitchWord(std::string_view word);
+
+// The node-file step of a run: sets the page-bell flag of the node file to
+// `flag`, or says what doing so would meet, and returns with every file
+// closed. Raises the error that ends the run there.
+class NodeFileStep {
+ public:
+  virtual void SetPageBell(FileChannels& channels, std::string_view nodePath,
+                           std::int16_t flag) = 0;
+
+ protected:
+  ~NodeFileStep() = default;
+};
 
 // Updates the page-bell flag of the node file to `flag` on channel 1 and
 // returns with every file closed. A failure before the write leaves the file
 // as it was.
 void UpdatePageBell(FileChannels& channels, std::string_view nodePath, std::int16_t flag);
+
+class UpdatingNodeFile final : public NodeFileStep {
+ public:
+  void SetPageBell(FileChannels& channels, std::string_view nodePath, std::int16_t flag) override;
+};
 
 // The node file as the update would find it.
 struct NodeFileView {
@@ -35,17 +56,24 @@ struct NodeFileView {
   NodeRecord record{};   // those bytes, zero past them
 };
 
-// Foresees UpdatePageBell without writing or creating anything: the same
-// refusal of the name, the host asked (without opening) whether the open for
-// reading and writing, or the creation of a missing file, would be allowed,
-// and the record read through the file opened for reading only, on channel 1,
-// which is closed again. Raises the error the update would raise wherever the
-// host can tell it beforehand; a full disk or directory, or a write or close
-// that fails, it cannot.
+// Foresees UpdatePageBell without writing or creating anything: the same refusal
+// of the name, the same decision of the open taken on what the host says
+// (without opening) the open for reading and writing, the creation of a
+// missing file and the open after it would meet, and the record read through
+// the file opened for reading only, on channel 1, which is closed again.
+// Raises the error the update would raise wherever the host can tell it
+// beforehand; a full disk or directory, or a write or close that fails, it
+// cannot.
 NodeFileView InspectNodeFile(FileChannels& channels, std::string_view nodePath);
 
-// The switch-mode action: the switch line, then the update.
-void RunSwitchMode(Screen& screen, FileChannels& channels, std::string_view word,
-                   std::string_view nodePath);
+class InspectingNodeFile final : public NodeFileStep {
+ public:
+  void SetPageBell(FileChannels& channels, std::string_view nodePath, std::int16_t flag) override;
+  // What the last inspection found.
+  const NodeFileView& view() const { return view_; }
+
+ private:
+  NodeFileView view_;
+};
 
 }  // namespace nodebell

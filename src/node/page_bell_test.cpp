@@ -7,16 +7,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
 #include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
 #include "fakes/node_file_bytes.h"
-#include "node_record.h"
+#include "node/node_record.h"
 #include "run/driver.h"
 #include "run_error.h"
 #include "textfile/file_channels.h"
@@ -268,6 +268,71 @@ TEST_F(NodeFileTest, BadNameFailsBeforeTheFileIsLookedAt) {
   EXPECT_TRUE(fs_.log.empty());
   EXPECT_FALSE(fs_.HasFile("no+de/node.dat"));
 }
+
+// ---- The inspection foresees the update -----------------------------------
+
+// One state of the node directory, set up afresh on each file system.
+struct NodeFolderCase {
+  const char* name;
+  std::function<void(MemoryFileSystem&)> setUp;
+  int error;  // what the update and the inspection both end with, or 0
+};
+
+class InspectionTest : public ::testing::TestWithParam<NodeFolderCase> {};
+
+TEST_P(InspectionTest, EndsAsTheUpdateDoesAndChangesNothing) {
+  const NodeFolderCase& c = GetParam();
+  MemoryFileSystem updated;
+  c.setUp(updated);
+  FileChannels updateChannels(updated);
+  EXPECT_EQ(ErrorNumberOf([&] { UpdatePageBell(updateChannels, kNodePath, 1); }), c.error);
+
+  MemoryFileSystem inspected;
+  c.setUp(inspected);
+  const auto before = inspected.files;
+  FileChannels inspectChannels(inspected);
+  EXPECT_EQ(ErrorNumberOf([&] { InspectNodeFile(inspectChannels, kNodePath); }), c.error);
+  EXPECT_EQ(inspected.files, before);
+  EXPECT_TRUE(Matching(inspected.log, "create ").empty());
+  for (const std::string& open : Matching(inspected.log, "open ")) {
+    EXPECT_EQ(open.substr(open.size() - 2), " r") << open;
+  }
+  EXPECT_EQ(inspected.OpenFiles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, InspectionTest,
+    ::testing::Values(NodeFolderCase{"WholeRecord",
+                                     [](MemoryFileSystem& fs) {
+                                       fs.AddDirectory("node1");
+                                       fs.AddFile(kNodePath, std::string(256, '\0'));
+                                     },
+                                     0},
+                      NodeFolderCase{"MissingFile",
+                                     [](MemoryFileSystem& fs) { fs.AddDirectory("node1"); }, 0},
+                      NodeFolderCase{"MissingDirectory", [](MemoryFileSystem&) {}, kPathNotFound},
+                      NodeFolderCase{"ReadOnlyFile",
+                                     [](MemoryFileSystem& fs) {
+                                       fs.AddDirectory("node1");
+                                       fs.AddFile(kNodePath, std::string(256, '\0'));
+                                       fs.readOnly.insert(kNodePath);
+                                     },
+                                     kPathFileAccessError},
+                      NodeFolderCase{"MissingFileInAReadOnlyDirectory",
+                                     [](MemoryFileSystem& fs) {
+                                       fs.AddDirectory("node1");
+                                       fs.readOnlyDirectories.insert("node1");
+                                     },
+                                     kPathFileAccessError},
+                      // The create finds the link and leaves it; the open after it
+                      // follows the link to nothing.
+                      NodeFolderCase{"LinkToNothing",
+                                     [](MemoryFileSystem& fs) {
+                                       fs.AddDirectory("node1");
+                                       fs.danglingLinks.insert(kNodePath);
+                                     },
+                                     kPathFileAccessError}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Creating a missing node file ------------------------------------------
 

@@ -1,6 +1,11 @@
 #include "run/command_line.h"
 
 namespace nodebell {
+namespace {
+
+constexpr std::int16_t kMaxWords = 10;
+
+}  // namespace
 
 Text CommandText(std::string_view raw) {
   std::size_t start = 0;
@@ -29,6 +34,17 @@ void SplitCommandLine(std::string_view commandText, std::int16_t& count, Command
     }
     words[static_cast<std::size_t>(count)].push_back(c);
   }
+}
+
+bool PrepareCommandLine(std::string_view argumentText, RunState& state) {
+  const Text commandText = CommandText(argumentText);
+  if (commandText.empty()) return false;
+  state.maxWords = kMaxWords;
+  SplitCommandLine(commandText, state.commandLine.count, state.commandLine.words, state.maxWords);
+  state.configPath = state.commandLine.words[1];
+  state.switchWord = state.commandLine.words[2];
+  if (state.switchWord.empty()) state.listMode = 1;
+  return true;
 }
 
 }  // namespace nodebell

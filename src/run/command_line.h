@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run_state.h"
+#include "engine/run_state.h"
 #include "text.h"
 
 namespace nodebell {
@@ -20,5 +20,11 @@ Text CommandText(std::string_view raw);
 // ends the split. A word is never empty and never holds a separator.
 void SplitCommandLine(std::string_view commandText, std::int16_t& count, CommandLine::Words& words,
                       const std::int16_t& maxWords);
+
+// The run's reading of the argument text: false when the command text is
+// empty (the usage text); otherwise true, with at most 10 words split into
+// `state` and the configuration name, the switch word and the list-mode flag
+// taken from them. The dry run prepares its command line with this too.
+bool PrepareCommandLine(std::string_view argumentText, RunState& state);
 
 }  // namespace nodebell

@@ -1,87 +1,36 @@
 #include "run/driver.h"
 
-#include <new>
-#include <source_location>
-#include <stdexcept>
-
-#include "config/configuration.h"
 #include "console/console.h"
-#include "console/status_screen.h"
-#include "node/caller_list.h"
+#include "engine/run_engine.h"
+#include "engine/run_state.h"
 #include "node/page_bell.h"
 #include "run/command_line.h"
-#include "run/fatal_error.h"
-#include "run_error.h"
-#include "run_state.h"
+#include "run/exit_status.h"
+#include "run/screen_observer.h"
 #include "textfile/file_channels.h"
 
 namespace nodebell {
 namespace {
 
-constexpr std::int16_t kMaxWords = 10;
-
 // Everything one run holds, from start-up to exit.
 class Run {
  public:
   explicit Run(Host& host)
-      : host_(host), console_(host.terminal, host.process), channels_(host.files) {}
+      : host_(host),
+        console_(host.terminal, host.process),
+        channels_(host.files),
+        screen_(console_, host.clock, channels_, host.process),
+        engine_(host.clock, channels_, nodeFile_, screen_) {}
 
   int Execute() {
     savedBreak_ = host_.process.ExtendedBreak();
     host_.process.SetExtendedBreak(false);
-    try {
-      Sequence();
-      return EndRun(0);
-    } catch (const RunError& error) {
-      return Fail(error);
-    } catch (const std::bad_alloc&) {
-      // Memory ran out inside the standard library, where no address of the
-      // failing operation is known: the report names this place instead.
-      return Fail(RunError(kOutOfMemory, CodeAddress::Of(SourceLocation::current())));
-    } catch (const std::length_error&) {
-      // A text grown past what a string can hold: the text storage is spent.
-      // Left uncaught it would end the process with a message on standard
-      // error and the break setting never restored.
-      return Fail(RunError(kOutOfStringSpace, CodeAddress::Of(SourceLocation::current())));
-    }
+    const bool hasCommandLine = PrepareCommandLine(host_.process.ArgumentText(), state_);
+    const RunOutcome outcome = engine_.Run(state_, hasCommandLine);
+    return EndRun(outcome == RunOutcome::kFailed ? engine_.error()->number() : kSuccessStatus);
   }
 
  private:
-  // The run, step by step; the action of the last step ends the run.
-  void Sequence() {
-    Screen& screen = console_.screen();
-    PaintStatusScreen(screen, host_.clock);
-    if (!PrepareCommandLine(host_.process.ArgumentText(), state_)) {
-      ShowUsageBlock(screen);
-      channels_.CloseAllFiles();
-      return;
-    }
-
-    state_.configuration =
-        ReadConfiguration(screen, host_.clock, channels_, state_.configPath, state_.listMode);
-    const Configuration& configuration = state_.configuration;
-    screen.Locate(18, 2);
-    if (configuration.quietBlock == 1) ShowQuietHoursLine(screen);
-
-    switch (ChooseAction(state_.listMode, configuration.quietBlock)) {
-      case RunAction::kListMode:
-        RunListMode(screen, channels_, configuration.dropPath, configuration.nodePath);
-        break;
-      case RunAction::kSwitchMode:
-        RunSwitchMode(screen, channels_, state_.switchWord, configuration.nodePath);
-        break;
-      case RunAction::kQuietHoursStop:
-        SetStopPosition(screen);
-        channels_.CloseAllFiles();
-        break;
-    }
-  }
-
-  int Fail(const RunError& error) {
-    ReportFatalError(error, console_, channels_, host_.process);
-    return EndRun(error.number());
-  }
-
   // Closes every file, restores the break setting and shows the final screen.
   int EndRun(int status) {
     channels_.CloseAllFiles();
@@ -93,22 +42,14 @@ class Run {
   Host& host_;
   Console console_;
   FileChannels channels_;
+  UpdatingNodeFile nodeFile_;
+  ScreenObserver screen_;
+  RunEngine engine_;
   RunState state_;
   bool savedBreak_ = false;
 };
 
 }  // namespace
-
-bool PrepareCommandLine(std::string_view argumentText, RunState& state) {
-  const Text commandText = CommandText(argumentText);
-  if (commandText.empty()) return false;
-  state.maxWords = kMaxWords;
-  SplitCommandLine(commandText, state.commandLine.count, state.commandLine.words, state.maxWords);
-  state.configPath = state.commandLine.words[1];
-  state.switchWord = state.commandLine.words[2];
-  if (state.switchWord.empty()) state.listMode = 1;
-  return true;
-}
 
 int RunNodebell(Host& host) {
   const OsVersion version = host.process.Version();

@@ -14,7 +14,7 @@
 #include "fakes/drop_file_text.h"
 #include "fakes/fake_host.h"
 #include "fakes/frame_reader.h"
-#include "node_record.h"
+#include "node/node_record.h"
 #include "run_error.h"
 
 namespace nodebell {

@@ -13,6 +13,8 @@
 // be foreseen and is left out (the manual says so).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <random>
 #include <set>
 #include <string>
@@ -33,7 +35,18 @@ using testing::FakeHost;
 using testing::FileFault;
 using testing::FileOperation;
 
+// The seed and the number of folders; NODEBELL_AGREEMENT_SEED and
+// NODEBELL_AGREEMENT_FOLDERS choose others for a longer search.
+constexpr unsigned kSeed = 20261224;
 constexpr int kFolders = 10000;
+
+template <typename Number>
+Number FromEnvironment(const char* name, Number fallback) {
+  const char* value = std::getenv(name);
+  return value == nullptr || *value == '\0'
+             ? fallback
+             : static_cast<Number>(std::strtoull(value, nullptr, 10));
+}
 
 // One generated folder: everything needed to set it up afresh.
 struct Folder {
@@ -44,6 +57,7 @@ struct Folder {
   std::vector<std::string> directories;
   std::vector<std::string> readOnly;
   std::vector<std::string> readOnlyDirectories;
+  std::vector<std::string> danglingLinks;
   std::vector<FileFault> faults;
 
   void SetUp(FakeHost& fake) const {
@@ -53,6 +67,7 @@ struct Folder {
     for (const auto& [path, bytes] : files) fake.files.AddFile(path, bytes);
     for (const auto& path : readOnly) fake.files.readOnly.insert(path);
     for (const auto& path : readOnlyDirectories) fake.files.readOnlyDirectories.insert(path);
+    for (const auto& path : danglingLinks) fake.files.danglingLinks.insert(path);
     fake.files.faults = faults;
   }
 };
@@ -127,6 +142,8 @@ class Generator {
     }
     // (A file made by the run is its own to write: only an existing one refuses.)
     if (state != 0 && Chance(10)) folder.readOnly.push_back("node/node.dat");
+    // A symbolic link to nothing in place of a missing node file.
+    if (state == 0 && Chance(8)) folder.danglingLinks.push_back("node/node.dat");
     if (Chance(10)) folder.readOnlyDirectories.push_back("node");
 
     // A failing open or read of a text file, now and then.
@@ -232,7 +249,10 @@ std::string WhatTheRunDid(const Folder& folder, const FakeHost& before, const Fa
 }
 
 TEST(DryRunAgreement, TheCheckForeseesWhatTheRunDoesAndChangesNothing) {
-  Generator generator(20261224);
+  const unsigned seed = FromEnvironment("NODEBELL_AGREEMENT_SEED", kSeed);
+  const int folders = FromEnvironment("NODEBELL_AGREEMENT_FOLDERS", kFolders);
+  std::cout << "seed " << seed << ", " << folders << " folders\n";
+  Generator generator(seed);
   int errors = 0;
   int stops = 0;
   int warned = 0;
@@ -253,7 +273,7 @@ TEST(DryRunAgreement, TheCheckForeseesWhatTheRunDoesAndChangesNothing) {
       "a name beginning with a dot",
       "the run would create it",
   };
-  for (int i = 0; i < kFolders; ++i) {
+  for (int i = 0; i < folders; ++i) {
     const Folder folder = generator.Make();
 
     FakeHost check;
@@ -301,10 +321,10 @@ TEST(DryRunAgreement, TheCheckForeseesWhatTheRunDoesAndChangesNothing) {
     warned += checkStatus == 1;
   }
   // The folders reach every kind of outcome, not only the first few.
-  EXPECT_GT(errors, kFolders / 10);
-  EXPECT_GT(stops, kFolders / 100);
-  EXPECT_GT(kFolders - errors - stops, kFolders / 4);
-  EXPECT_GT(warned, kFolders / 3);
+  EXPECT_GT(errors, folders / 10);
+  EXPECT_GT(stops, folders / 100);
+  EXPECT_GT(folders - errors - stops, folders / 4);
+  EXPECT_GT(warned, folders / 3);
   for (const std::string& kind : kinds) EXPECT_EQ(findings.count(kind), 1u) << kind;
   for (const int number :
        {kOverflow, kTypeMismatch, kBadFileNameOrNumber, kFileNotFound, kInputPastEndOfFile,

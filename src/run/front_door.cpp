@@ -6,8 +6,10 @@
 #include "check/check_report.h"
 #include "check/dry_run.h"
 #include "console/status_screen.h"
+#include "engine/run_state.h"
+#include "run/command_line.h"
 #include "run/driver.h"
-#include "run_state.h"
+#include "run/exit_status.h"
 
 namespace nodebell {
 
@@ -107,6 +109,11 @@ int Check(Host& host, const std::vector<std::string>& words, const std::string& 
 
 }  // namespace
 
+int CheckStatus(const CheckResult& result) {
+  return result.outcome == CheckOutcome::kError || result.warnings > 0 ? kCheckFindings
+                                                                       : kCheckClean;
+}
+
 int EnterNodebell(Host& host) {
   std::vector<std::string> words = host.process.Arguments();
   if (words.empty()) return RunNodebell(host);
@@ -129,11 +136,11 @@ int EnterNodebell(Host& host) {
   words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
   if (option == "--help" || option == "-h") {
     host.process.WriteStandardOutput(kHelpText);
-    return 0;
+    return kSuccessStatus;
   }
   if (option == "--version" || option == "-V") {
     host.process.WriteStandardOutput("nodebell " + std::string(kVersionText) + "\n");
-    return 0;
+    return kSuccessStatus;
   }
   if (option == "--check") {
     return Check(host, words,

@@ -18,14 +18,17 @@
 
 #include <string_view>
 
+#include "check/dry_run.h"
 #include "host/host.h"
 
 namespace nodebell {
 
-inline constexpr int kUsageErrorStatus = 2;
-
 // The text of --help.
 extern const std::string_view kHelpText;
+
+// The exit status of --check: kCheckFindings when the run would end with an
+// error or a warning was given, else kCheckClean.
+int CheckStatus(const CheckResult& result);
 
 // Chooses the form of the command line and carries it out; returns the exit
 // status.

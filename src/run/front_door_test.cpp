@@ -7,6 +7,7 @@
 
 #include "fakes/drop_file_text.h"
 #include "fakes/fake_host.h"
+#include "run/exit_status.h"
 
 namespace nodebell {
 namespace {

@@ -15,6 +15,7 @@
 #endif
 
 #include "run_error.h"
+#include "textfile/file_errors.h"
 #include "textfile/processor_features.h"
 
 namespace nodebell {
@@ -103,9 +104,7 @@ bool ByteSource::Refill() {
   const IoResult result = file_.Read({block_, storage_.BlockSize()});
   if (result.error != FileError::kNone) {
     count_ = 0;
-    RaiseError(
-        result.error == FileError::kSharingViolation ? kPermissionDenied : kPathFileAccessError,
-        site_);
+    RaiseError(TransferErrorNumber(result.error), site_);
   }
   count_ = result.count;
   if (count_ == 0) moreData_ = false;
@@ -125,9 +124,7 @@ bool ByteSource::CarryOver() {
   markedWords_ = 0;
   count_ = carried;
   if (result.error != FileError::kNone) {
-    RaiseError(
-        result.error == FileError::kSharingViolation ? kPermissionDenied : kPathFileAccessError,
-        site_);
+    RaiseError(TransferErrorNumber(result.error), site_);
   }
   count_ += result.count;
   // A read of nothing is the end of the file: the carried bytes are the last.

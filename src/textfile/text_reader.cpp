@@ -7,6 +7,7 @@
 
 #include "run_error.h"
 #include "textfile/file_channels.h"
+#include "textfile/file_errors.h"
 #include "textfile/file_name.h"
 #include "textfile/text_to_number.h"
 
@@ -100,19 +101,6 @@ void GatherLine(ByteSource& source, Text& line, SourceLocation where) {
   }
 }
 
-int OpenErrorNumber(FileError error) {
-  switch (error) {
-    case FileError::kPathNotFound:
-      return kPathNotFound;
-    case FileError::kSharingViolation:
-      return kPermissionDenied;
-    case FileError::kAccessDenied:
-      return kPathFileAccessError;
-    default:
-      return kFileNotFound;
-  }
-}
-
 }  // namespace
 
 void OpenTextFile(FileChannels& channels, std::string_view name, ChannelNumber channel,
@@ -121,7 +109,7 @@ void OpenTextFile(FileChannels& channels, std::string_view name, ChannelNumber c
   if (IsBadFileName(name)) RaiseError(kBadFileName, where);
   channels.CheckChannelFree(channel, where);
   OpenResult opened = channels.fileSystem().Open(name, FileAccess::kRead);
-  if (opened.error != FileError::kNone) RaiseError(OpenErrorNumber(opened.error), where);
+  if (opened.error != FileError::kNone) RaiseError(TextOpenErrorNumber(opened.error), where);
   channels.AttachText(channel, std::move(opened.file), where);
 }
 

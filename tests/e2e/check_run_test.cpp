@@ -1,7 +1,11 @@
 // nodebell --check on real files, and the other forms of the front door:
 // plain text, no screen painted, nothing on disk touched, and a result that
 // the run then bears out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -139,6 +143,60 @@ TEST(CheckRun, AFailureNamesTheFileAsFoundOnDisk) {
       << check.standardOutput;
   const PlainRun run = RunWithoutTerminal(OptionsIn(dir, {"node1.cfg"}));
   EXPECT_EQ(run.exitStatus, 53);
+}
+
+// Sets or clears the append-only attribute (chattr +a) of a file; false
+// where the file system or the user may not.
+bool SetAppendOnly(const fs::path& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
+// Node files that pass every access check but that the run cannot open for
+// reading and writing: the check says so, and the run ends as it said.
+TEST(CheckRun, ForeseesANodeFileThatIsALinkToNothing) {
+  TempDir dir;
+  MakeFolderWithTwoMistakes(dir);
+  dir.Write("NODE1.CFG", "x\r\nx\r\nNODE1\\\r\nNO\r\n");
+  fs::remove(dir.Path() / "NODE1/NODE.DAT");
+  fs::create_symlink("gone.dat", dir.Path() / "NODE1/NODE.DAT");
+  const PlainRun check = RunWithoutTerminal(OptionsIn(dir, {"--check", "node1.cfg", "On"}));
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_NE(
+      check.standardOutput.find("\nresult: error 75 (Path/File access error) NODE1/NODE.DAT\n"),
+      std::string::npos)
+      << check.standardOutput;
+  const PlainRun run = RunWithoutTerminal(OptionsIn(dir, {"node1.cfg", "On"}));
+  EXPECT_EQ(run.exitStatus, 75);
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "NODE1/NODE.DAT"));
+  EXPECT_FALSE(dir.Exists("NODE1/gone.dat"));
+}
+
+TEST(CheckRun, ForeseesAnAppendOnlyNodeFile) {
+  TempDir dir;
+  MakeFolderWithTwoMistakes(dir);
+  dir.Write("NODE1.CFG", "x\r\nx\r\nNODE1\\\r\nNO\r\n");
+  const fs::path node = dir.Path() / "NODE1/NODE.DAT";
+  if (!SetAppendOnly(node, true)) {
+    GTEST_SKIP() << "not run: the append-only attribute cannot be set on " << node;
+  }
+  const PlainRun check = RunWithoutTerminal(OptionsIn(dir, {"--check", "node1.cfg", "On"}));
+  const PlainRun run = RunWithoutTerminal(OptionsIn(dir, {"node1.cfg", "On"}));
+  const std::string after = dir.Read("NODE1/NODE.DAT");
+  ASSERT_TRUE(SetAppendOnly(node, false));  // else the folder cannot be removed
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_NE(
+      check.standardOutput.find("\nresult: error 75 (Path/File access error) NODE1/NODE.DAT\n"),
+      std::string::npos)
+      << check.standardOutput;
+  EXPECT_EQ(run.exitStatus, 75);
+  EXPECT_EQ(after, std::string(256, '\0'));
 }
 
 std::string SourceFile(const char* relative) {

@@ -138,7 +138,7 @@ OpenResult MemoryFileSystem::Open(std::string_view name, FileAccess access) {
     result.error = FileError::kPathNotFound;
     return result;
   }
-  if (files.count(path) == 0) {
+  if (files.count(path) == 0 || danglingLinks.count(path)) {
     result.error = directories.count(path) ? FileError::kAccessDenied : FileError::kFileNotFound;
     return result;
   }
@@ -158,6 +158,7 @@ FileError MemoryFileSystem::Create(std::string_view name) {
   if (auto fault = TakeFault(FileOperation::kCreate, path)) return fault->error;
   const std::string parent = ParentOf(path);
   if (!parent.empty() && directories.count(parent) == 0) return FileError::kPathNotFound;
+  if (danglingLinks.count(path)) return FileError::kNone;
   if (files.count(path) == 0 && readOnlyDirectories.count(parent)) return FileError::kAccessDenied;
   files.emplace(path, std::vector<std::uint8_t>{});
   return FileError::kNone;
@@ -180,7 +181,10 @@ PathProbe MemoryFileSystem::Probe(std::string_view name) {
     probe.create = FileError::kPathNotFound;
     return probe;
   }
-  if (files.count(path) == 0) {
+  if (danglingLinks.count(path)) {
+    probe.readWrite = FileError::kFileNotFound;
+    probe.afterCreate = FileError::kFileNotFound;
+  } else if (files.count(path) == 0) {
     probe.readWrite = directories.count(path) ? FileError::kAccessDenied : FileError::kFileNotFound;
   } else if (readOnly.count(path)) {
     probe.readWrite = FileError::kAccessDenied;

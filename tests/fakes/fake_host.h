@@ -118,6 +118,9 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::vector<PathProbe::CaseTwins>> caseTwins;
   // Probe tells a leading drive letter as the POSIX host does, unless set.
   bool knowsDrives = false;
+  // Symbolic links to nothing: an open finds no file, a create finds the
+  // link and leaves it, so an open after it finds nothing still.
+  std::set<std::string> danglingLinks;
   std::vector<FileFault> faults;
   std::vector<std::string>
       log;  // "open PATH r|w|rw", "create PATH", "read PATH", "probe PATH", ...

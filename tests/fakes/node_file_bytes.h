@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "node_record.h"
+#include "node/node_record.h"
 
 namespace nodebell::testing {
 

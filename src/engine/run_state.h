@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "config/configuration.h"
 #include "text.h"
 
 namespace nodebell {
@@ -19,15 +20,6 @@ struct CommandLine {
   using Words = std::array<Text, kCommandLineSlots + 1>;
   Words words;
   std::int16_t count = 0;
-};
-
-// What reading the configuration file yields.
-struct Configuration {
-  Text nodeDir;
-  bool quietHoursOn = false;
-  Text nodePath;  // nodeDir followed directly by "node.dat"
-  Text dropPath;  // nodeDir followed directly by "tribbs.sys"
-  std::int16_t quietBlock = 0;
 };
 
 // The one action a run with a command line takes once the configuration is
