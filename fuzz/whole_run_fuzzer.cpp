@@ -36,6 +36,7 @@
 #include "fakes/fake_host.h"
 #include "fuzz_check.h"
 #include "node/node_record.h"
+#include "run/command_line.h"
 #include "run/driver.h"
 #include "run/fatal_error.h"
 #include "run_error.h"
