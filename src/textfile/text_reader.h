@@ -49,18 +49,8 @@ void ReadTextLineInto(FileChannels& channels, ChannelNumber channel, Text& line,
 std::string_view ReadTextLineView(FileChannels& channels, ChannelNumber channel, Text& spill,
                                   SourceLocation where = SourceLocation::current());
 
-// Reads on through the lines that follow in the current block for as long as
-// each is plain (ordinary bytes ended by CR LF, within the longest line),
-// handing each to `visit` as a view; stops before the first other line. The
-// lines are those that testing for the end (false before each) and reading
-// one line at a time would give, at a fraction of the cost.
-template <typename Visit>
-void ReadPlainLines(FileChannels& channels, ChannelNumber channel, Visit&& visit,
-                    SourceLocation where = SourceLocation::current()) {
-  channels.TextSource(channel, where).TakeCrLfLines(kLongestLine, visit);
-}
-
-// The same, on from block to block, handing to `visit` only the lines that
+// Reads on through the plain lines (ordinary bytes ended by CR LF, within the
+// longest line) from block to block, handing to `visit` only the lines that
 // may equal one of `keys` (texts as the caller list compares them: spaces
 // trimmed at both ends, a-z folded to upper case): each line that does is
 // handed over, most others are passed over unseen. The lines handed over,

@@ -422,7 +422,8 @@ std::vector<std::string> LinesInBulk(FileChannels& channels) {
   try {
     do {
       lines.emplace_back(ReadTextLineView(channels, 1, spill));
-      ReadPlainLines(channels, 1, [&](std::string_view line) { lines.emplace_back(line); });
+      channels.TextSource(1).TakeCrLfLines(
+          kLongestLine, [&](std::string_view line) { lines.emplace_back(line); });
     } while (!AtEndOfFile(channels, 1));
   } catch (const RunError& error) {
     lines.push_back("!" + std::to_string(error.number()));
