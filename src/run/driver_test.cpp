@@ -110,58 +110,96 @@ TEST_F(DriverTest, EmptyCommandLineShowsTheUsageBlockAndOpensNothing) {
   }
 }
 
-TEST_F(DriverTest, SwitchModeSetsTheFlagFromTheSecondWord) {
-  EXPECT_EQ(RunOnConsole("node1.cfg On"), 0);
-  EXPECT_EQ(PageBellFlag(), 1);
+// Switch mode and list mode: the flag written, the result lines, and where
+// the cursor stands at the end.
+class DriverModeTest;
+
+struct ModeCase {
+  const char* name;
+  std::string arguments;
+  std::function<void(DriverModeTest&)> setUp;
+  int flag;
+  std::vector<std::pair<int, std::string>> rows;  // text from column 2 of a row
+  int cursorRow;                                  // 0: not looked at
+  bool listOpened;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class DriverModeTest : public DriverTest, public ::testing::WithParamInterface<ModeCase> {
+ public:
+  void BellWasOn() {
+    host_.files.AddFile("node1/node.dat",
+                        std::string(115, '\0') + "\x01" + std::string(140, '\0'));
+  }
+  void Configure(const std::string& quietSwitch, const std::vector<std::string>& windows) {
+    WriteConfiguration(quietSwitch, windows);
+  }
+  void List(const std::string& text) { host_.files.AddFile("ringlist.txt", text); }
+};
+
+TEST_P(DriverModeTest, SetsTheFlagAndShowsTheResult) {
+  const ModeCase& c = GetParam();
+  if (c.setUp) c.setUp(*this);
+  EXPECT_EQ(RunOnConsole(c.arguments), 0);
+  EXPECT_EQ(PageBellFlag(), c.flag);
   const FrameReader screen = FinalFrame();
-  ExpectShows(screen, 17, 2, "Reading configuration from node1.cfg");
-  ExpectShows(screen, 18, 2, "Toggling Page Bell ON in the file node1/node.dat");
-  EXPECT_EQ(screen.row, 19);
-  EXPECT_EQ(screen.column, 1);
+  for (const auto& [row, text] : c.rows) ExpectShows(screen, row, 2, text);
+  if (c.cursorRow != 0) {
+    EXPECT_EQ(screen.row, c.cursorRow);
+    EXPECT_EQ(screen.column, 1);
+  }
   EXPECT_EQ(host_.files.OpenFiles(), 0);
-  EXPECT_FALSE(Opened("ringlist.txt"));
+  EXPECT_EQ(Opened("ringlist.txt"), c.listOpened);
 }
 
-TEST_F(DriverTest, SwitchModeIgnoresTheThirdAndLaterWords) {
-  host_.files.AddFile("node1/node.dat", std::string(115, '\0') + "\x01" + std::string(140, '\0'));
-  EXPECT_EQ(RunOnConsole("node1.cfg Off extra words here"), 0);
-  EXPECT_EQ(PageBellFlag(), 0);
-  ExpectShows(FinalFrame(), 18, 2, "Toggling Page Bell OFF in the file node1/node.dat");
-}
-
-TEST_F(DriverTest, TwelveWordsActLikeTheFirstTwo) {
-  EXPECT_EQ(RunOnConsole("node1.cfg on 3 4 5 6 7 8 9 10 11 12"), 0);
-  EXPECT_EQ(PageBellFlag(), 1);
-}
-
-TEST_F(DriverTest, SwitchModeNeverReadsTheQuietHoursWindows) {
-  WriteConfiguration("YES", {"1400-1500"});
-  EXPECT_EQ(RunOnConsole("node1.cfg on"), 0);
-  EXPECT_EQ(PageBellFlag(), 1);
-  const FrameReader screen = FinalFrame();
-  ExpectShows(screen, 18, 2, "Toggling Page Bell");
-}
-
-TEST_F(DriverTest, ListModeFindsTheCallerAndTurnsTheBellOn) {
-  EXPECT_EQ(RunOnConsole("node1.cfg"), 0);
-  EXPECT_EQ(PageBellFlag(), 1);
-  const FrameReader screen = FinalFrame();
-  ExpectShows(screen, 18, 2, "John Smith has been found in the ringlist.txt ");
-  ExpectShows(screen, 19, 2, "and the bell has been turned ON");
-  EXPECT_EQ(screen.row, 20);
-  EXPECT_EQ(screen.column, 1);
-  EXPECT_EQ(host_.files.OpenFiles(), 0);
-}
-
-TEST_F(DriverTest, ListModeWithoutTheCallerTurnsTheBellOff) {
-  host_.files.AddFile("ringlist.txt", "Anna\r\n");
-  host_.files.AddFile("node1/node.dat", std::string(115, '\0') + "\x01" + std::string(140, '\0'));
-  EXPECT_EQ(RunOnConsole("node1.cfg"), 0);
-  EXPECT_EQ(PageBellFlag(), 0);
-  const FrameReader screen = FinalFrame();
-  ExpectShows(screen, 18, 2, "John Smith has NOT been found in the ringlist.txt");
-  ExpectShows(screen, 19, 2, "and the bell has been turned OFF");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DriverModeTest,
+    ::testing::Values(
+        ModeCase{"SwitchModeSetsTheFlagFromTheSecondWord",
+                 "node1.cfg On",
+                 nullptr,
+                 1,
+                 {{17, "Reading configuration from node1.cfg"},
+                  {18, "Toggling Page Bell ON in the file node1/node.dat"}},
+                 19,
+                 false},
+        ModeCase{"SwitchModeIgnoresTheThirdAndLaterWords",
+                 "node1.cfg Off extra words here",
+                 [](DriverModeTest& t) { t.BellWasOn(); },
+                 0,
+                 {{18, "Toggling Page Bell OFF in the file node1/node.dat"}},
+                 0,
+                 false},
+        ModeCase{"TwelveWordsActLikeTheFirstTwo", "node1.cfg on 3 4 5 6 7 8 9 10 11 12", nullptr,
+                 1, {}, 0, false},
+        ModeCase{"SwitchModeNeverReadsTheQuietHoursWindows",
+                 "node1.cfg on",
+                 [](DriverModeTest& t) { t.Configure("YES", {"1400-1500"}); },
+                 1,
+                 {{18, "Toggling Page Bell"}},
+                 0,
+                 false},
+        ModeCase{"ListModeFindsTheCallerAndTurnsTheBellOn",
+                 "node1.cfg",
+                 nullptr,
+                 1,
+                 {{18, "John Smith has been found in the ringlist.txt "},
+                  {19, "and the bell has been turned ON"}},
+                 20,
+                 true},
+        ModeCase{"ListModeWithoutTheCallerTurnsTheBellOff",
+                 "node1.cfg",
+                 [](DriverModeTest& t) {
+                   t.List("Anna\r\n");
+                   t.BellWasOn();
+                 },
+                 0,
+                 {{18, "John Smith has NOT been found in the ringlist.txt"},
+                  {19, "and the bell has been turned OFF"}},
+                 0,
+                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriverTest, QuietHoursStopListModeBeforeAnyNodeFileIsOpened) {
   WriteConfiguration("yEs", {"0800-1200", "1400-1500"});
