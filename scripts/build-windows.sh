@@ -1,53 +1,91 @@
 #!/usr/bin/env bash
-# Builds Nodebell for 64-bit Windows with mingw-w64: build-windows/nodebell.exe,
-# one statically linked file that needs no DLL beyond Windows' own.
+# Builds Nodebell for Windows with mingw-w64: nodebell.exe, one statically
+# linked file that needs no DLL beyond Windows' own.
 #
-#   scripts/build-windows.sh            # the program alone
-#   scripts/build-windows.sh --tests    # and the unit tests, to run under Wine
+#   scripts/build-windows.sh [win64|win32] [--tests]
+#
+#   win64    (the default) 64-bit Windows, from Vista on: build-windows/nodebell.exe
+#   win32    32-bit Windows, from XP SP3 on, where NTVDM runs a DOS BBS:
+#            build-win32/nodebell.exe
+#   --tests  the unit tests too, to run under Wine (scripts/test-windows.sh)
 #
 # Installs the cross compiler (and, with --tests, Wine and GoogleTest's
 # sources) where missing. With --tests, GoogleTest is built for Windows from
-# Debian's sources into build-windows/googletest once, and the unit tests
-# become build-windows/tests/nodebell_unit_tests.exe, which
-# scripts/test-windows.sh runs under Wine.
+# Debian's sources into the build tree once, and the unit tests become
+# tests/nodebell_unit_tests.exe there. The 64-bit build and its tests share
+# one tree (cmake/mingw-w64-x86_64.cmake, the posix thread model). The
+# 32-bit program is built with the win32 thread model
+# (cmake/mingw-w64-i686.cmake), whose runtime imports nothing that XP lacks;
+# GoogleTest needs the posix one, so its unit tests are a tree of their own,
+# build-win32/unit-tests (cmake/mingw-w64-i686-posix.cmake).
+#
+# With NODEBELL_WERROR=ON in the environment (the test command sets it), a
+# warning in Nodebell's own code fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
+usage() {
+  echo "usage: scripts/build-windows.sh [win64|win32] [--tests]" >&2
+  exit 2
+}
+target=win64
 tests=OFF
-case "${1:-}" in
-  "") ;;
-  --tests) tests=ON ;;
-  *) echo "usage: scripts/build-windows.sh [--tests]"; exit 2 ;;
-esac
+for argument in "$@"; do
+  case $argument in
+    win64 | win32) target=$argument ;;
+    --tests) tests=ON ;;
+    *) usage ;;
+  esac
+done
 
 if [ $tests = ON ]; then
-  scripts/install-deps.sh windows-test
+  scripts/install-deps.sh "$target-test"
 else
-  scripts/install-deps.sh windows
+  scripts/install-deps.sh "$target"
 fi
 
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${NODEBELL_JOBS:-$(nproc)}
-gtest=$root/build-windows/googletest
-options=()
-if [ $tests = ON ]; then
-  if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
-    echo "== GoogleTest for Windows"
-    cmake -S /usr/src/googletest -B build-windows/googletest-build -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
-    cmake --build build-windows/googletest-build -j "$jobs" >/dev/null
-    cmake --install build-windows/googletest-build >/dev/null
-  fi
-  options+=(-DGTest_DIR="$gtest/lib/cmake/GTest")
+if [ $target = win64 ]; then
+  build=build-windows
+  toolchain=$root/cmake/mingw-w64-x86_64.cmake
+  tests_build=$build
+  tests_toolchain=$toolchain
+else
+  build=build-win32
+  toolchain=$root/cmake/mingw-w64-i686.cmake
+  tests_build=$build/unit-tests
+  tests_toolchain=$root/cmake/mingw-w64-i686-posix.cmake
 fi
 
-# Configuring for Windows runs no Windows program, so Wine is not needed
-# here; every step that may start Wine sets WINEPREFIX first
-# (scripts/test-windows.sh).
-cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNODEBELL_BUILD_TESTS=$tests -DNODEBELL_BUILD_BENCH=OFF \
-  -DNODEBELL_WERROR="${NODEBELL_WERROR:-OFF}" "${options[@]}" >/dev/null
-cmake --build build-windows -j "$jobs"
-ls build-windows/nodebell.exe
+# configure TREE TOOLCHAIN TESTS [OPTION...]. Configuring for Windows runs
+# no Windows program, so Wine is not needed here; every step that may start
+# Wine sets WINEPREFIX first (scripts/test-windows.sh).
+configure() {
+  local tree=$1 file=$2 with_tests=$3
+  shift 3
+  cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$file" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNODEBELL_BUILD_TESTS="$with_tests" \
+    -DNODEBELL_BUILD_BENCH=OFF -DNODEBELL_WERROR="${NODEBELL_WERROR:-OFF}" "$@" >/dev/null
+}
+
+if [ $tests = ON ]; then
+  gtest=$root/$tests_build/googletest
+  if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    echo "== GoogleTest for $target"
+    cmake -S /usr/src/googletest -B "$tests_build/googletest-build" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$tests_toolchain" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
+    cmake --build "$tests_build/googletest-build" -j "$jobs" >/dev/null
+    cmake --install "$tests_build/googletest-build" >/dev/null
+  fi
+  configure "$tests_build" "$tests_toolchain" ON -DGTest_DIR="$gtest/lib/cmake/GTest"
+  if [ "$tests_build" != "$build" ]; then
+    cmake --build "$tests_build" -j "$jobs" --target nodebell_unit_tests
+  fi
+fi
+if [ "$tests_build" != "$build" ] || [ $tests = OFF ]; then
+  configure "$build" "$toolchain" OFF
+fi
+cmake --build "$build" -j "$jobs"
+ls "$build/nodebell.exe"

@@ -1,45 +1,68 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Nodebell need, where
-# they are missing. Pass "build" for what the program alone needs, "package"
-# for the release files (scripts/package.sh), "pictures" for the optional
-# tools of scripts/screenshots.sh, which no test needs, "windows" for the
-# cross compiler of scripts/build-windows.sh and "windows-test" for that and
-# what running the Windows tests under Wine needs. The tests (the default)
-# need what the release files need too: the install tests make them, lint
-# the package (lintian) and the manual page (mandoc, groff), verify the
-# units (systemd-analyze) and try the maintainer scripts in a mount
-# namespace (unshare); and they run the Windows stage.
+# they are missing:
+#
+#   scripts/install-deps.sh [WHAT]
+#
+#   build             what the program alone needs
+#   test              (the default) what the test command needs: everything
+#                     below but "pictures". The install tests make the release
+#                     files, lint the package (lintian) and the manual page
+#                     (mandoc, groff), verify the units (systemd-analyze), run
+#                     them under a systemd manager of their own and try the
+#                     maintainer scripts in a mount namespace (unshare); the
+#                     other stages build for Windows and for ARM and run the
+#                     tests under Wine and qemu-user
+#   package           the release files (scripts/package.sh)
+#   win64, win32      the cross compiler of scripts/build-windows.sh win64 or
+#                     win32; with "-test" (win64-test, win32-test) also Wine and
+#                     GoogleTest's sources for its tests
+#   cross-TARGET      the cross compiler and qemu-user of
+#                     scripts/build-cross.sh TARGET (aarch64, armhf, armel); with
+#                     "-test" also GoogleTest's sources
+#   pictures          the optional tools of scripts/screenshots.sh, which no
+#                     test needs
 set -euo pipefail
+what=${1:-test}
 
-packages=(cmake ninja-build g++)
-if [ "${1:-test}" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
-             libbenchmark-dev groff-base man-db mandoc dpkg-dev binutils lintian systemd
-             util-linux time)
-fi
-# The -posix compilers: the thread model std::thread needs. Wine from
-# Debian's archive: wine64 runs the programs, wine holds the loader scripts.
-windows=(g++-mingw-w64-x86-64-posix)
-[ "${1:-}" = package ] && packages+=(dpkg-dev binutils "${windows[@]}" zip)
-[ "${1:-}" = pictures ] && packages+=(tmux ansilove faketime)
-[ "${1:-}" = windows ] && packages+=("${windows[@]}")
-if [ "${1:-test}" = test ] || [ "${1:-}" = windows-test ]; then
-  packages+=("${windows[@]}" wine wine64 googletest zip)
-fi
+# The compilers for Windows: the -posix ones have the thread model that
+# std::thread and GoogleTest need; the 32-bit program is built with the
+# -win32 one, whose runtime imports nothing that Windows XP lacks. Wine from
+# Debian's archive: wine64 runs the 64-bit programs, wine32 (an i386
+# package, so the i386 architecture is added first) the 32-bit ones, wine
+# holds the loader scripts.
+win64=(g++-mingw-w64-x86-64-posix)
+win32=(g++-mingw-w64-i686-win32)
+win32_tests=(g++-mingw-w64-i686-posix wine32:i386)
+wine=(wine wine64 googletest)
 # The ARM cross compilers, each a GNU triple's, and qemu-user to run what
-# they make: "cross-TARGET" for scripts/build-cross.sh TARGET, with "-test"
-# for its tests (GoogleTest's sources) too.
+# they make.
 declare -A cross=([aarch64]=g++-aarch64-linux-gnu [armhf]=g++-arm-linux-gnueabihf
                   [armel]=g++-arm-linux-gnueabi)
-case ${1:-test} in
-  test) packages+=("${cross[@]}" qemu-user-static) ;;
+
+packages=(cmake ninja-build g++)
+release=(dpkg-dev binutils file zip unzip "${win64[@]}" "${win32[@]}" "${cross[@]}")
+case $what in
+  build) ;;
+  test)
+    packages+=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
+               libbenchmark-dev groff-base man-db mandoc lintian systemd util-linux time
+               "${release[@]}" "${win32_tests[@]}" "${wine[@]}" qemu-user-static)
+    ;;
+  package) packages+=("${release[@]}") ;;
+  win64) packages+=("${win64[@]}") ;;
+  win64-test) packages+=("${win64[@]}" "${wine[@]}" zip) ;;
+  win32) packages+=("${win32[@]}") ;;
+  win32-test) packages+=("${win32[@]}" "${win32_tests[@]}" "${wine[@]}" clang zip) ;;
   cross-*)
-    target=${1#cross-}
+    target=${what#cross-}
     target=${target%-test}
     [ -n "${cross[$target]:-}" ] || { echo "install-deps.sh: no cross target $target" >&2; exit 2; }
     packages+=("${cross[$target]}" qemu-user-static)
-    [ "$1" = "cross-$target-test" ] && packages+=(googletest)
+    [ "$what" = "cross-$target-test" ] && packages+=(googletest)
     ;;
+  pictures) packages+=(tmux ansilove faketime) ;;
+  *) echo "install-deps.sh: nothing to install for \"$what\"" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -52,5 +75,9 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+  --no-install-recommends "${missing[@]}"

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the tests need, configures, builds and runs every test: the
-# normal build, the Windows build under Wine, the Linux builds for ARM
-# (aarch64, armhf, armel) under qemu-user, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every
-# fuzz target. The last line counts the tests of every stage that ran.
+# normal build, the Windows builds (64-bit and 32-bit) under Wine, the Linux
+# builds for ARM (aarch64, armhf, armel) under qemu-user, then the whole
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a
+# short run of every fuzz target. The last line counts the tests of every stage that ran.
 #
 # Each stage configures its build tree with every option that decides what it
 # builds, so that an earlier configuration of the same tree (scripts/demo.sh
 # turns the tests off in build/) changes nothing, and a stage that runs no
 # test fails. To add a stage: configure, build, then ctest_stage (or, for a
-# stage that is a command of its own, count_summary on its output).
+# stage that is a command of its own, command_stage).
 set -euo pipefail
 
 jobs=$(nproc)
@@ -104,8 +104,10 @@ main() {
   cmake --build build -j "$jobs"
   ctest_stage "Build and test" build
 
-  echo "== Build for Windows and test under Wine"
-  command_stage "Windows under Wine" scripts/test-windows.sh
+  echo "== Build for 64-bit Windows and test under Wine"
+  command_stage "64-bit Windows under Wine" scripts/test-windows.sh win64
+  echo "== Build for 32-bit Windows and test under 32-bit Wine"
+  command_stage "32-bit Windows under Wine" scripts/test-windows.sh win32
 
   local target
   for target in aarch64 armhf armel; do

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "host/win32_host.h"
@@ -16,8 +15,27 @@ struct NotedMode {
   DWORD mode;
 };
 
+// Held while the noted modes are read or changed: the control handler below
+// runs on a thread of its own. A critical section, not std::mutex, which
+// the thread model of the 32-bit build (win32, for Windows XP) lacks.
+class NotedLock {
+ public:
+  NotedLock() { EnterCriticalSection(&Section()); }
+  ~NotedLock() { LeaveCriticalSection(&Section()); }
+  NotedLock(const NotedLock&) = delete;
+  NotedLock& operator=(const NotedLock&) = delete;
+
+ private:
+  static CRITICAL_SECTION& Section() {
+    static struct Initialised {
+      Initialised() { InitializeCriticalSection(&section); }
+      CRITICAL_SECTION section;
+    } held;
+    return held.section;
+  }
+};
+
 // At most the screen's console and the input handle of the key wait.
-std::mutex notedMutex;
 std::vector<NotedMode> notedModes;
 bool controlHandlerSet = false;
 
@@ -54,7 +72,7 @@ bool IsModifierKey(WORD key) {
 }  // namespace
 
 void NoteConsoleMode(void* console, unsigned long savedMode) {
-  const std::lock_guard<std::mutex> lock(notedMutex);
+  const NotedLock lock;
   if (!controlHandlerSet) controlHandlerSet = SetConsoleCtrlHandler(RestoreBeforeTheEnd, TRUE);
   for (const NotedMode& noted : notedModes) {
     if (noted.console == console) return;  // the first saved mode is the one to put back
@@ -63,7 +81,7 @@ void NoteConsoleMode(void* console, unsigned long savedMode) {
 }
 
 void RestoreConsoleMode(void* console) {
-  const std::lock_guard<std::mutex> lock(notedMutex);
+  const NotedLock lock;
   const auto noted = std::find_if(notedModes.begin(), notedModes.end(),
                                   [&](const NotedMode& n) { return n.console == console; });
   if (noted == notedModes.end()) return;
@@ -72,7 +90,7 @@ void RestoreConsoleMode(void* console) {
 }
 
 void RestoreConsoleModes() {
-  const std::lock_guard<std::mutex> lock(notedMutex);
+  const NotedLock lock;
   for (const NotedMode& noted : notedModes) SetConsoleMode(noted.console, noted.mode);
   notedModes.clear();
 }

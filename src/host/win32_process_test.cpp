@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,11 @@ TEST(Win32Clock, ReadsTheLocalClock) {
 TEST(Win32Process, TheRealVersionPassesTheTest) {
   const OsVersion version = Win32Process().Version();
   EXPECT_GE(version.major, 5);
+  // Run again under Wine set to report an older Windows to this program
+  // (the Windows stage does), the version is that one.
+  if (const char* reported = std::getenv("NODEBELL_WINDOWS_VERSION")) {
+    EXPECT_EQ(std::to_string(version.major) + "." + std::to_string(version.minor), reported);
+  }
 }
 
 }  // namespace

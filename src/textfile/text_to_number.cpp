@@ -1,6 +1,7 @@
 #include "textfile/text_to_number.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,12 @@ namespace {
 constexpr std::size_t kScanLimit = 255;
 constexpr std::size_t kSignificantDigits = 18;
 constexpr long kExponentCap = 100000;  // far beyond any double; keeps the sum finite
+// One multiplication or division of two exact doubles rounds correctly only
+// where it is done in double precision. The x87 unit (FLT_EVAL_METHOD 2: a
+// 32-bit x86 build without SSE2) works in extended precision and rounds a
+// second time when it stores the result, so there every number goes
+// through strtod.
+constexpr bool kDoubleArithmetic = FLT_EVAL_METHOD == 0;
 
 class Scanner {
  public:
@@ -142,7 +149,7 @@ double ReadDecimalNumber(Scanner& scan, SourceLocation where) {
   double value = 0.0;
   if (!significant.empty()) {
     const long power = scale + exponent;
-    if (significant.size() <= 15 && power >= -22 && power <= 22) {
+    if (kDoubleArithmetic && significant.size() <= 15 && power >= -22 && power <= 22) {
       // The digits (below 2^53) and the power of ten are exact doubles, so
       // one multiplication or division rounds correctly: the value strtod
       // gives, without it (the common case, such as a drop file's numbers).

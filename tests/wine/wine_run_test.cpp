@@ -1,5 +1,6 @@
 // The Windows build under Wine: its unit tests in a console, and
-// nodebell.exe end to end without a console and in one.
+// nodebell.exe end to end without a console and in one, also with Wine
+// reporting older Windows versions.
 //
 // Wine gives a program a console when it runs in a terminal: the console's
 // screen is drawn on the pseudo-terminal by Wine itself, so the screen read
@@ -12,12 +13,17 @@
 //
 // Needs NODEBELL_WINDOWS_BUILD (the build of scripts/build-windows.sh
 // --tests) and WINEPREFIX (a Wine prefix made with wineboot, whose
-// wineserver is best kept running); scripts/test-windows.sh sets both.
+// wineserver is best kept running); for the 32-bit build also
+// NODEBELL_WINDOWS_TARGET=win32, NODEBELL_WINE (the 32-bit loader) and
+// NODEBELL_WINDOWS_UNIT_TESTS (the folder of its unit tests, a tree of their
+// own). scripts/test-windows.sh sets them all.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -47,10 +53,41 @@ fs::path WindowsBuild() {
   return fs::absolute(build);
 }
 
-// wine64 in Debian's place unless NODEBELL_WINE64 names another.
-std::string Wine64() {
-  const std::string named = Environment("NODEBELL_WINE64");
+// The 32-bit program (NODEBELL_WINDOWS_TARGET win32) or the 64-bit one.
+bool ThirtyTwoBit() { return Environment("NODEBELL_WINDOWS_TARGET") == "win32"; }
+
+// Where the unit tests of the Windows build are: NODEBELL_WINDOWS_UNIT_TESTS,
+// or the tests folder of the build (the 32-bit unit tests have a tree of
+// their own).
+fs::path UnitTestsDir() {
+  const std::string named = Environment("NODEBELL_WINDOWS_UNIT_TESTS");
+  return named.empty() ? WindowsBuild() / "tests" : fs::absolute(named);
+}
+
+// The Wine loader NODEBELL_WINE names, else wine64 in Debian's place.
+std::string Wine() {
+  const std::string named = Environment("NODEBELL_WINE");
   return named.empty() ? "/usr/lib/wine/wine64" : named;
+}
+
+// The seconds since the epoch of `localTime` ("YYYY-MM-DD HH:MM:SS") in UTC,
+// the time zone of every run of the harness.
+long long EpochSeconds(const char* localTime) {
+  std::tm parts{};
+  const char* end = strptime(localTime, "%Y-%m-%d %H:%M:%S", &parts);
+  EXPECT_TRUE(end != nullptr && *end == '\0') << localTime;
+  return static_cast<long long>(timegm(&parts));
+}
+
+// The environment that stops the program's clock at `localTime`:
+// libfaketime for 64-bit Wine, which reaches Wine's own clock that
+// GetLocalTime reads; the i386 shim of this folder for 32-bit Wine, whose
+// 64-bit time calls libfaketime's i386 build does not catch.
+std::vector<std::string> FrozenClock(const char* localTime) {
+  if (!ThirtyTwoBit()) return FakeTimeEnvironment(localTime);
+  const std::string shim = NODEBELL_FROZEN_CLOCK_I386;
+  EXPECT_FALSE(shim.empty()) << "the i386 clock was not built (clang is missing)";
+  return {"LD_PRELOAD=" + shim, "NODEBELL_FROZEN_CLOCK=" + std::to_string(EpochSeconds(localTime))};
 }
 
 // A run of `program` (a Windows program) under Wine with `arguments`. The
@@ -59,7 +96,7 @@ RunOptions WineOptions(const fs::path& program, std::vector<std::string> argumen
   const std::string prefix = Environment("WINEPREFIX");
   EXPECT_FALSE(prefix.empty()) << "WINEPREFIX names no Wine prefix";
   RunOptions options;
-  options.program = Wine64();
+  options.program = Wine();
   options.arguments = {program.string()};
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
   options.environment = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all", "LC_ALL=C.UTF-8"};
@@ -70,12 +107,13 @@ RunOptions WineOptions(const fs::path& program, std::vector<std::string> argumen
   return options;
 }
 
-// nodebell.exe with `arguments` in `dir`, the clock frozen at kFixedTime
-// (libfaketime reaches Wine's own clock, which GetLocalTime reads).
-RunOptions NodebellOptions(const TempDir& dir, std::vector<std::string> arguments) {
-  RunOptions options = WineOptions(WindowsBuild() / "nodebell.exe", std::move(arguments));
+// `program` (nodebell.exe or a copy) with `arguments` in `dir`, the clock
+// frozen at kFixedTime.
+RunOptions NodebellOptions(const TempDir& dir, std::vector<std::string> arguments,
+                           const fs::path& program = WindowsBuild() / "nodebell.exe") {
+  RunOptions options = WineOptions(program, std::move(arguments));
   options.workingDirectory = dir.Path();
-  for (std::string& entry : FakeTimeEnvironment(kFixedTime)) {
+  for (std::string& entry : FrozenClock(kFixedTime)) {
     options.environment.push_back(std::move(entry));
   }
   return options;
@@ -108,12 +146,25 @@ int XmlCount(const std::string& xml, const std::string& element, const std::stri
   return std::regex_search(xml, match, pattern) ? std::stoi(match[1]) : -1;
 }
 
+// The names (Suite.Test) of the tests that a report says were skipped.
+std::vector<std::string> SkippedTests(const std::string& xml) {
+  const std::regex skipped(
+      "<testcase name=\"([^\"]+)\"[^>]*result=\"skipped\"[^>]*classname=\"([^\"]+)\"");
+  std::vector<std::string> names;
+  for (std::sregex_iterator it(xml.begin(), xml.end(), skipped), end; it != end; ++it) {
+    names.push_back((*it)[2].str() + "." + (*it)[1].str());
+  }
+  return names;
+}
+
 // Every unit test of the Windows build, in one run of the test program in a
 // console, so that the tests of the console itself run too: none fails,
-// none is skipped, and the runner's own summary agrees. The report stays in
-// the Windows build (tests/unit-tests.xml) for the test command's count.
+// none of the console's is skipped, and the runner's own summary agrees. A
+// test skipped for want of a processor feature (a scan width) is named here
+// and counted as not run by scripts/test-windows.sh. The report stays beside
+// the tests (unit-tests.xml) for the test command's count.
 TEST(WindowsUnitTests, AllPassInAConsole) {
-  const fs::path tests = WindowsBuild() / "tests";
+  const fs::path tests = UnitTestsDir();
   const fs::path report = tests / "unit-tests.xml";
   fs::remove(report);
   RunOptions options =
@@ -132,9 +183,14 @@ TEST(WindowsUnitTests, AllPassInAConsole) {
   EXPECT_GT(total, 0);
   EXPECT_EQ(XmlCount(xml, "testsuites", "failures"), 0);
   EXPECT_EQ(XmlCount(xml, "testsuites", "errors"), 0);
-  EXPECT_EQ(xml.find("<skipped"), std::string::npos) << "a test was skipped";
+  const std::vector<std::string> skipped = SkippedTests(xml);
+  for (const std::string& name : skipped) {
+    EXPECT_NE(name.rfind("Win32Console", 0), 0u) << name << " was skipped in a console";
+    std::cout << "not run on this processor: " << name << "\n";
+  }
   EXPECT_EQ(xml.find("<failure"), std::string::npos);
-  const std::string summary = "[  PASSED  ] " + std::to_string(total) + " tests.";
+  const std::string summary =
+      "[  PASSED  ] " + std::to_string(total - static_cast<int>(skipped.size())) + " tests.";
   EXPECT_NE(run.screen->FindRow(summary), 0) << "the runner did not say " << summary;
 }
 
@@ -237,6 +293,72 @@ TEST(WindowsConsole, AFatalErrorWaitsForOneKeyAndEndsWithTheErrorAsTheStatus) {
   EXPECT_EQ(run.screen->FindRow("Hit any key to return to system"), report + 2);
   EXPECT_EQ(run.screen->Text(report + 2).find('x'), std::string::npos) << "the key was echoed";
 }
+
+// ---- Older Windows ------------------------------------------------------------
+
+// A Windows version that Wine reports to one program, chosen by the
+// program's file name (the application defaults of Wine's registry, which
+// winecfg writes): its name there and the version it reports.
+struct OlderWindows {
+  const char* name;
+  const char* reported;
+};
+
+// The 32-bit program is for Windows XP SP3 on, the 64-bit one for Vista on.
+std::vector<OlderWindows> OlderWindowsVersions() {
+  if (ThirtyTwoBit()) return {{"winxp", "5.1"}, {"win7", "6.1"}};
+  return {{"vista", "6.0"}, {"win7", "6.1"}};
+}
+
+// Has Wine report `windows` to every program named `program`.
+void ReportWindowsTo(const std::string& program, const OlderWindows& windows) {
+  const PlainRun added = RunWithoutTerminal(WineOptions(
+      "reg", {"add", "HKCU\\Software\\Wine\\AppDefaults\\" + program, "/v", "Version", "/d",
+              windows.name, "/f"}));
+  ASSERT_FALSE(added.timedOut);
+  ASSERT_EQ(added.exitStatus, 0) << added.standardOutput << added.standardError;
+}
+
+class OlderWindowsTest : public ::testing::TestWithParam<OlderWindows> {};
+
+// The host layer reads the version Wine reports (its unit test, run as a
+// program of that name), and the run draws its screen in a console and sets
+// the bell as on a current Windows.
+TEST_P(OlderWindowsTest, TheHostSeesItAndListModeRuns) {
+  const OlderWindows& windows = GetParam();
+  const std::string units = std::string("nodebell_unit_tests_") + windows.name + ".exe";
+  const std::string program = std::string("nodebell_") + windows.name + ".exe";
+  ReportWindowsTo(units, windows);
+  ReportWindowsTo(program, windows);
+
+  const fs::path tests = UnitTestsDir();
+  std::error_code ignored;
+  fs::remove(tests / units, ignored);
+  fs::create_hard_link(tests / "nodebell_unit_tests.exe", tests / units);
+  RunOptions unitOptions = WineOptions(tests / units, {"--gtest_filter=Win32Process.*",
+                                                      "--gtest_brief=1", "--gtest_color=no"});
+  unitOptions.workingDirectory = tests;
+  unitOptions.environment.push_back(std::string("NODEBELL_WINDOWS_VERSION=") + windows.reported);
+  unitOptions.timeout = std::chrono::seconds(60);
+  const TerminalRun unitRun = RunInTerminal(unitOptions);
+  fs::remove(tests / units, ignored);
+  ASSERT_FALSE(unitRun.timedOut);
+  EXPECT_EQ(unitRun.exitStatus, 0) << "the host layer's tests as " << windows.name;
+  EXPECT_EQ(unitRun.screen->FindRow("[  FAILED  ]"), 0) << "as " << windows.name;
+
+  TempDir dir;
+  CopyExamples(dir);
+  fs::copy_file(WindowsBuild() / "nodebell.exe", dir.Path() / program);
+  const std::string nodeBefore = dir.Read("node1/node.dat");
+  const TerminalRun run = RunInTerminal(NodebellOptions(dir, {"node1.cfg"}, dir.Path() / program));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(CompareScreen(*run.screen, ExampleListModeScreen(dir), Colours::kAsWineShows), "");
+  EXPECT_EQ(dir.Read("node1/node.dat"), WithPageBell(nodeBefore, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, OlderWindowsTest, ::testing::ValuesIn(OlderWindowsVersions()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nodebell::e2e
