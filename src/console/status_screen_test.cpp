@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "fakes/code_page_437_chart.h"
 #include "fakes/fake_host.h"
+#include "fakes/status_frame.h"
 
 namespace nodebell {
 namespace {
@@ -45,41 +47,22 @@ void ExpectCursor(const Screen& screen, int row, int column) {
   EXPECT_EQ(screen.CursorColumn(), column);
 }
 
-// The frame row by row, from its table of columns 1, 2-31, 32, 33-79, 80.
+// A row of the frame picture as the code-page-437 bytes the model holds.
 std::string ExpectedFrameRow(int row) {
-  struct Pieces {
-    unsigned char left, leftFill, divider, rightFill, right;
-  };
-  Pieces p{};
-  if (row == 1) {
-    p = {0xC9, 0xCD, 0xCD, 0xCD, 0xBB};
-  } else if (row == 2 || row == 15 || (row >= 17 && row <= 22)) {
-    p = {0xBA, 0x20, 0x20, 0x20, 0xBA};
-  } else if (row == 3) {
-    p = {0xCC, 0xCD, 0xCB, 0xCD, 0xB9};
-  } else if (row >= 4 && row <= 13) {
-    p = {0xBA, 0x20, 0xBA, 0x20, 0xBA};
-  } else if (row == 14) {
-    p = {0xCC, 0xCD, 0xCA, 0xCD, 0xB9};
-  } else if (row == 16) {
-    p = {0xCC, 0xCD, 0xCD, 0xCD, 0xB9};
-  } else {
-    p = {0xC8, 0xCD, 0xCD, 0xCD, 0xBC};
+  std::string bytes;
+  for (const char32_t glyph : testing::CodePoints(testing::kStatusFrame[row - 1])) {
+    bytes.push_back(static_cast<char>(testing::Cp437ByteOf(glyph)));
   }
-  std::string text;
-  text.push_back(static_cast<char>(p.left));
-  text.append(30, static_cast<char>(p.leftFill));
-  text.push_back(static_cast<char>(p.divider));
-  text.append(47, static_cast<char>(p.rightFill));
-  text.push_back(static_cast<char>(p.right));
-  return text;
+  return bytes;
 }
 
 // The painted screen for 7 March 1994 at the given time text.
 Grid ExpectedPaintedScreen(std::string_view timeText) {
   Grid grid;
   for (auto& row : grid) row.fill(Cell{0x20, 0x07});
-  for (int row = 1; row <= 23; ++row) Put(grid, row, 1, ExpectedFrameRow(row), 0x01);
+  for (int row = 1; row <= testing::kFrameRows; ++row) {
+    Put(grid, row, 1, ExpectedFrameRow(row), 0x01);
+  }
   Put(grid, 2, 60, "Nodebell ver 2.00", 0x0E);
   Put(grid, 15, 30, "Today is March 7,1994", 0x0F);
   Put(grid, 4, 33, "Tarnwick Software Co. brings you Nodebell", 0x0F);

@@ -5,55 +5,15 @@
 #include <regex>
 #include <sstream>
 
+#include "fakes/code_page_437_chart.h"
 #include "fakes/drop_file_text.h"
+#include "fakes/status_frame.h"
 
 namespace nodebell::e2e {
 namespace {
 
-// Box-drawing glyphs of the frame.
-constexpr char32_t kTopLeft = U'\u2554';
-constexpr char32_t kTopRight = U'\u2557';
-constexpr char32_t kBottomLeft = U'\u255A';
-constexpr char32_t kBottomRight = U'\u255D';
-constexpr char32_t kHorizontal = U'\u2550';
-constexpr char32_t kVertical = U'\u2551';
-constexpr char32_t kLeftT = U'\u2560';
-constexpr char32_t kRightT = U'\u2563';
-constexpr char32_t kDownT = U'\u2566';
-constexpr char32_t kUpT = U'\u2569';
-
-struct FrameRow {
-  char32_t left, leftFill, divider, rightFill, right;
-};
-
-FrameRow FrameRowFor(int row) {
-  if (row == 1) return {kTopLeft, kHorizontal, kHorizontal, kHorizontal, kTopRight};
-  if (row == 3) return {kLeftT, kHorizontal, kDownT, kHorizontal, kRightT};
-  if (row >= 4 && row <= 13) return {kVertical, U' ', kVertical, U' ', kVertical};
-  if (row == 14) return {kLeftT, kHorizontal, kUpT, kHorizontal, kRightT};
-  if (row == 16) return {kLeftT, kHorizontal, kHorizontal, kHorizontal, kRightT};
-  if (row == 23) return {kBottomLeft, kHorizontal, kHorizontal, kHorizontal, kBottomRight};
-  return {kVertical, U' ', U' ', U' ', kVertical};  // rows 2, 15, 17-22
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-std::string Utf8(char32_t c) {
-  std::string s;
-  AppendUtf8(s, c);
-  return s;
-}
+using testing::AppendUtf8;
+using testing::Utf8;
 
 }  // namespace
 
@@ -63,13 +23,11 @@ ExpectedScreen::ExpectedScreen() {
 }
 
 void ExpectedScreen::Frame() {
-  for (int row = 1; row <= 23; ++row) {
-    const FrameRow frame = FrameRowFor(row);
-    PutGlyph(row, 1, frame.left, kBlue);
-    for (int column = 2; column <= 31; ++column) PutGlyph(row, column, frame.leftFill, kBlue);
-    PutGlyph(row, 32, frame.divider, kBlue);
-    for (int column = 33; column <= 79; ++column) PutGlyph(row, column, frame.rightFill, kBlue);
-    PutGlyph(row, 80, frame.right, kBlue);
+  for (int row = 1; row <= testing::kFrameRows; ++row) {
+    const std::u32string glyphs = testing::CodePoints(testing::kStatusFrame[row - 1]);
+    for (int column = 1; column <= kTerminalColumns; ++column) {
+      PutGlyph(row, column, glyphs[static_cast<std::size_t>(column - 1)], kBlue);
+    }
   }
 }
 

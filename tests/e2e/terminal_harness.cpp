@@ -23,6 +23,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "fakes/code_page_437_chart.h"
+
 #ifndef NODEBELL_BINARY
 #error "NODEBELL_BINARY must name the nodebell binary under test"
 #endif
@@ -253,23 +255,7 @@ constexpr std::chrono::milliseconds kAssumedPause{300};
 
 // ---- UTF-8 -----------------------------------------------------------------
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+using testing::AppendUtf8;
 
 // IBM colour order and ANSI colour order are the same permutation both ways.
 constexpr std::array<int, 8> kAnsiToIbm = {0, 4, 2, 6, 1, 5, 3, 7};
