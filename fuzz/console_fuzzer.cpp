@@ -53,20 +53,19 @@ void CheckRow25(const Row& before, const Screen& screen, bool startedOnRow25,
 }
 
 void CheckPresented(const Screen& screen, int bells) {
-  static fuzzing::TerminalReader reader;
-  fuzzing::TerminalPicture picture;
+  testing::FrameReader shown;
   std::string why;
-  const std::string frame = PresentScreen(screen, bells, bells % 2 == 1);
-  if (!reader.Read(frame, picture, why)) {
-    std::fprintf(stderr, "%s\n", why.c_str());
+  shown.Feed(PresentScreen(screen, bells, bells % 2 == 1));
+  if (!shown.problems.empty()) {
+    std::fprintf(stderr, "%s\n", shown.problems.front().c_str());
     FUZZ_CHECK(false, "the frame holds a sequence a Nodebell screen never uses");
   }
-  if (!fuzzing::ShowsModel(picture, screen, why)) {
+  if (!fuzzing::ShowsModel(shown, screen, why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
     FUZZ_CHECK(false, "the frame does not show the model");
   }
-  FUZZ_CHECK(picture.bells == bells, "the bells were not all sent");
-  FUZZ_CHECK(picture.cursorShown, "the frame leaves the cursor hidden");
+  FUZZ_CHECK(shown.bells == bells, "the bells were not all sent");
+  FUZZ_CHECK(shown.cursorVisible, "the frame leaves the cursor hidden");
 }
 
 }  // namespace

@@ -320,21 +320,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckPlainScreen(out);
   } else {
     FUZZ_CHECK(out.empty(), "standard output received more than the report");
-    static fuzzing::TerminalReader reader;
-    fuzzing::TerminalPicture picture;
-    std::string why;
+    testing::FrameReader shown;
     FUZZ_CHECK(!fake.terminal.writes.empty(), "the screen was never shown");
     for (const std::string& frame : fake.terminal.writes) {
-      picture.cells = {};
-      if (!reader.Read(frame, picture, why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
+      for (auto& row : shown.cells) row.fill(testing::ShownCell{});
+      shown.Feed(frame);
+      if (!shown.problems.empty()) {
+        std::fprintf(stderr, "%s\n", shown.problems.front().c_str());
         FUZZ_CHECK(false, "the terminal received a sequence a Nodebell screen never uses");
       }
-      for (const auto& row : picture.cells) {
-        for (const auto& cell : row) FUZZ_CHECK(cell.character >= 0, "a frame left a cell undrawn");
+      for (const auto& row : shown.cells) {
+        for (const auto& cell : row) FUZZ_CHECK(!cell.glyph.empty(), "a frame left a cell undrawn");
       }
     }
-    FUZZ_CHECK(picture.cursorShown && picture.colourReset, "the last frame left the terminal set");
+    FUZZ_CHECK(shown.cursorVisible && shown.colourReset, "the last frame left the terminal set");
   }
   return 0;
 }

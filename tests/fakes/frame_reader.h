@@ -1,18 +1,24 @@
-// For tests: a tiny terminal that reads presenter output back into cells.
+// For tests and fuzz targets: a tiny terminal that reads presenter output
+// back into cells.
 //
 // It understands exactly the sequences the presenter may send (CUP, ED 2,
-// SGR 0/5/30-37/90-97/40-47, DECTCEM, BEL) and UTF-8 glyphs, and records as
-// a problem anything else: another sequence, a control byte that is not ESC
-// or BEL, a glyph written outside columns 1-80, a cell written without a
-// background. Colours are turned back from ANSI order into IBM colour numbers
-// with a table of its own, so a test compares the result with the model.
+// SGR 0/5/30-37/90-97/40-47, DECTCEM, BEL) and the UTF-8 glyphs of code page
+// 437, and records as a problem anything else: another sequence, a control
+// byte that is not ESC or BEL, a byte sequence that is no code-page-437
+// glyph, a glyph written outside columns 1-80, a cell written without a
+// foreground or a background. Colours are turned back from ANSI order into
+// IBM colour numbers with a table of its own, so a test compares the result
+// with the model.
 #pragma once
 
 #include <array>
 #include <cctype>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+#include "fakes/code_page_437_chart.h"
 
 namespace nodebell::testing {
 
@@ -53,6 +59,7 @@ class FrameReader {
   int foreground = -1;
   int background = -1;
   bool blink = false;
+  bool colourReset = false;  // the last SGR was a bare reset
   std::vector<std::string> problems;
 
  private:
@@ -60,6 +67,15 @@ class FrameReader {
   static constexpr std::array<int, 8> kIbmOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
   void Problem(std::string what) { problems.push_back(std::move(what)); }
+
+  static const std::unordered_set<std::string>& Cp437Glyphs() {
+    static const std::unordered_set<std::string> glyphs = [] {
+      std::unordered_set<std::string> all;
+      for (int byte = 0; byte < 256; ++byte) all.insert(Utf8(Cp437CodePointOf(byte)));
+      return all;
+    }();
+    return glyphs;
+  }
 
   std::size_t Sequence(std::string_view bytes, std::size_t i) {
     if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
@@ -105,6 +121,7 @@ class FrameReader {
     } else if (final == 'm') {
       if (params.empty()) params.push_back(0);
       for (const int p : params) Sgr(p);
+      colourReset = params == std::vector<int>{0};
     } else {
       Problem(std::string("unknown sequence ending in ") + final);
     }
@@ -145,12 +162,14 @@ class FrameReader {
       Problem("cut UTF-8 sequence");
       return bytes.size();
     }
+    const std::string glyph(bytes.substr(i, length));
+    if (Cp437Glyphs().count(glyph) == 0) Problem("no code-page-437 glyph: " + glyph);
     if (column > 80) {
       Problem("glyph beyond column 80");
     } else {
+      if (foreground < 0) Problem("cell written without a foreground");
       if (background < 0) Problem("cell written without a background");
-      cells[row - 1][column - 1] =
-          ShownCell{std::string(bytes.substr(i, length)), foreground, background, blink};
+      cells[row - 1][column - 1] = ShownCell{glyph, foreground, background, blink};
       ++column;
     }
     return i + length;
