@@ -94,6 +94,9 @@ class RunEngine {
 
   // The error that ended the run; set after kFailed.
   const std::optional<RunError>& error() const { return error_; }
+  // The file the last step concerned, by the name it opens it with (empty
+  // for none): after kFailed, the file the failure is put down to.
+  const Text& concernName() const { return concernName_; }
 
  private:
   RunOutcome Steps(RunState& state, bool hasCommandLine);

@@ -6,6 +6,7 @@
 #include "node/page_bell.h"
 #include "run/command_line.h"
 #include "run/exit_status.h"
+#include "run/fatal_error.h"
 #include "run/screen_observer.h"
 #include "textfile/file_channels.h"
 
@@ -26,8 +27,19 @@ class Run {
     savedBreak_ = host_.process.ExtendedBreak();
     host_.process.SetExtendedBreak(false);
     const bool hasCommandLine = PrepareCommandLine(host_.process.ArgumentText(), state_);
-    const RunOutcome outcome = engine_.Run(state_, hasCommandLine);
-    return EndRun(outcome == RunOutcome::kFailed ? engine_.error()->number() : kSuccessStatus);
+    if (engine_.Run(state_, hasCommandLine) != RunOutcome::kFailed) return EndRun(kSuccessStatus);
+    const int status = EndRun(engine_.error()->number());
+    // Where the screen cannot tell a reader what failed (it went to a log,
+    // or standard error leads elsewhere than the terminal that shows it),
+    // one line on standard error names the file and the dry run that
+    // explains it; it comes last, after the final screen of a log.
+    if (!host_.terminal.ShowsStandardError()) {
+      const Text& name = engine_.concernName();
+      host_.process.WriteStandardError(
+          FailureNotice(status, name.empty() ? Text() : host_.files.Probe(name).hostPath,
+                        CheckCommandFor(host_.process.Arguments())));
+    }
+    return status;
   }
 
  private:

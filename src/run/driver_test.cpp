@@ -229,6 +229,8 @@ struct FailureCase {
   std::function<void(testing::MemoryFileSystem&)> setUp;
   int number;
   std::string message;
+  // The line on standard error: the file, as the host resolves it.
+  std::string notice;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -248,30 +250,59 @@ TEST_P(DriverFailureTest, ReportsTheErrorAndExitsWithItsNumber) {
       << host_.process.standardOutput;
   EXPECT_EQ(host_.process.keyWaits, 0);
   EXPECT_EQ(host_.files.OpenFiles(), 0);
+  EXPECT_EQ(host_.process.standardError, c.notice);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DriverFailureTest,
     ::testing::Values(
         FailureCase{"MissingConfigurationFile", "node1.cfg",
-                    [](auto& fs) { fs.files.erase("NODE1.CFG"); }, 53, "File not found"},
+                    [](auto& fs) { fs.files.erase("NODE1.CFG"); }, 53, "File not found",
+                    "nodebell: NODE1.CFG: File not found (error 53); run 'nodebell --check "
+                    "node1.cfg' for more\n"},
         FailureCase{"ConfigurationOfThreeLines", "node1.cfg",
                     [](auto& fs) { fs.AddFile("NODE1.CFG", "x\r\nx\r\nnode1/\r\n"); }, 62,
-                    "Input past end of file"},
-        FailureCase{"TabsOnlyGiveAnEmptyName", "\t \t", [](auto&) {}, 52,
-                    "Bad file name or number"},
+                    "Input past end of file",
+                    "nodebell: NODE1.CFG: Input past end of file (error 62); run 'nodebell "
+                    "--check node1.cfg' for more\n"},
+        FailureCase{"TabsOnlyGiveAnEmptyName", "\t \t", [](auto&) {}, 52, "Bad file name or number",
+                    "nodebell: Bad file name or number (error 52); run 'nodebell --check "
+                    "\"\\t\" \"\\t\"' for more\n"},
         FailureCase{"MissingDropFile", "node1.cfg",
-                    [](auto& fs) { fs.files.erase("node1/tribbs.sys"); }, 53, "File not found"},
+                    [](auto& fs) { fs.files.erase("node1/tribbs.sys"); }, 53, "File not found",
+                    "nodebell: node1/tribbs.sys: File not found (error 53); run 'nodebell "
+                    "--check node1.cfg' for more\n"},
         FailureCase{"MissingNodeDirectory", "node1.cfg on",
                     [](auto& fs) { fs.AddFile("NODE1.CFG", "x\r\nx\r\nnowhere/\r\nNO\r\n"); }, 76,
-                    "Path not found"},
+                    "Path not found",
+                    "nodebell: nowhere/node.dat: Path not found (error 76); run 'nodebell "
+                    "--check node1.cfg on' for more\n"},
         FailureCase{"DiskFullOnTheNodeFile", "node1.cfg on",
                     [](auto& fs) {
                       fs.faults.push_back(testing::FileFault{testing::FileOperation::kWrite, "",
                                                              std::nullopt, FileError::kDiskFull});
                     },
-                    61, "Disk full"}),
+                    61, "Disk full",
+                    "nodebell: node1/node.dat: Disk full (error 61); run 'nodebell --check "
+                    "node1.cfg on' for more\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where standard error shows the screen, the screen tells what failed and
+// nothing is written there; a run that succeeds writes nothing there either.
+TEST_F(DriverTest, NothingOnStandardErrorWhereItShowsTheScreenOrTheRunSucceeds) {
+  host_.files.files.erase("node1/tribbs.sys");
+  host_.terminal.showsStandardError = true;
+  EXPECT_EQ(RunOnConsole("node1.cfg"), 53);
+  EXPECT_EQ(host_.process.standardError, "");
+  host_.terminal.showsStandardError = false;
+  host_.terminal.route = ScreenRoute::kNone;
+  EXPECT_EQ(RunNodebell(host_.host), 53);
+  EXPECT_NE(host_.process.standardError, "");
+  host_.process.standardError.clear();
+  host_.process.arguments = "node1.cfg on";
+  EXPECT_EQ(RunNodebell(host_.host), 0);
+  EXPECT_EQ(host_.process.standardError, "");
+}
 
 // The address names the place in the program that asked for the failing
 // operation: the configuration file, the caller list and the drop file

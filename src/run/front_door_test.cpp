@@ -100,17 +100,21 @@ TEST(FrontDoor, EveryOtherCommandLineIsTheRun) {
            {}, {"node1.cfg", "on"}, {"-x"}, {"-H"}, {"-v"}, {"-"}, {"-h2"}}) {
     Door door(arguments);
     EXPECT_TRUE(door.Painted() || door.fake.terminal.route == ScreenRoute::kNone);
-    EXPECT_TRUE(door.fake.process.standardError.empty());
     EXPECT_FALSE(door.fake.process.standardOutput.empty()) << "the final screen as text";
-    if (arguments.empty()) {
+    if (arguments.size() != 1) {
       EXPECT_EQ(door.status, 0);
+      EXPECT_TRUE(door.fake.process.standardError.empty());
     }
     if (arguments.size() == 2) {
-      EXPECT_EQ(door.status, 0);
       EXPECT_EQ(door.fake.files.Contents("node/node.dat")[115], 1);
     }
     if (arguments.size() == 1) {
-      EXPECT_EQ(door.status, 53) << arguments[0];  // no such configuration file
+      // No such configuration file; no terminal shows the screen.
+      EXPECT_EQ(door.status, 53) << arguments[0];
+      EXPECT_EQ(door.fake.process.standardError, "nodebell: " + UpperCased(arguments[0]) +
+                                                     ": File not found (error 53); run "
+                                                     "'nodebell --check " +
+                                                     arguments[0] + "' for more\n");
     }
   }
 }

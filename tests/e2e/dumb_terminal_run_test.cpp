@@ -48,7 +48,7 @@ void ExpectNoSequence(const TerminalRun& run) {
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.output.find('\x1B'), std::string::npos) << run.output;
-  EXPECT_EQ(run.standardError, "");
+  ExpectStandardError(run.standardError, run.exitStatus);
   EXPECT_TRUE(run.terminalModeRestored);
 }
 

@@ -161,7 +161,9 @@ TEST(FatalErrorWithoutTerminal, WritesTheReportThenThePlainScreen) {
   const PlainRun run = RunWithoutTerminal(OptionsIn(dir, {"node1.cfg"}));
   ASSERT_FALSE(run.timedOut) << "the program waited without a terminal";
   EXPECT_EQ(run.exitStatus, 53);
-  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.standardError,
+            "nodebell: NODE1.CFG: File not found (error 53); run 'nodebell --check node1.cfg' for "
+            "more\n");
   const std::regex report(
       "\r\nFile not found in module NODEBELL at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
   std::smatch match;

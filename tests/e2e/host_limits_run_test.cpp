@@ -81,7 +81,11 @@ TEST_P(SpecialFile, IsRefusedAtOnce) {
   EXPECT_EQ(run.exitStatus, 75);
   EXPECT_NE(run.standardOutput.find("Path/File access error in module NODEBELL"), std::string::npos)
       << run.standardOutput;
-  EXPECT_EQ(run.standardError, "");
+  std::string command = "nodebell --check";
+  for (const std::string& argument : c.arguments) command += " " + argument;
+  EXPECT_EQ(run.standardError, "nodebell: " + std::string(c.path) +
+                                   ": Path/File access error (error 75); run '" + command +
+                                   "' for more\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +142,7 @@ TEST_P(ClosedStandardOutput, NeitherStopsTheRunNorChangesItsStatus) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, c.status);
-    EXPECT_EQ(run.standardError, "");
+    ExpectStandardError(run.standardError, c.status);
   }
   if (c.listed) {
     EXPECT_EQ(dir.Read("node1/node.dat"), WithPageBell(NodeBytes(256), 1));
@@ -183,7 +187,9 @@ TEST_P(FileSizeLimit, CutsTheNodeFileWriteShortWithDiskFull) {
   EXPECT_EQ(run.exitStatus, 61);
   EXPECT_EQ(run.standardOutput.find("\r\nDisk full in module NODEBELL at address "), 0u)
       << run.standardOutput;
-  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.standardError,
+            "nodebell: node1/node.dat: Disk full (error 61); run 'nodebell --check node1.cfg On' "
+            "for more\n");
   ASSERT_TRUE(dir.Exists("node1/node.dat"));
   EXPECT_EQ(dir.Read("node1/node.dat").size(), c.sizeAfter);
   if (c.nodeSize >= c.sizeAfter) {

@@ -84,7 +84,7 @@ TEST_P(RealClock, RunsWithoutTerminal) {
   const long long after = Now();
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, c.status);
-  EXPECT_EQ(run.standardError, "");
+  ExpectStandardError(run.standardError, c.status);
   std::string screen = run.standardOutput;
   if (c.report != nullptr) {
     const std::regex report("\r\n" + std::string(c.report) +

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,24 @@ inline std::string LastCursorVisibility(const TerminalRun& run) {
   return last;
 }
 
-// The run ended by itself with `status`, wrote nothing to standard error,
-// sent the terminal nothing but the presenter's sequences and glyphs, and
-// left it with the colours reset, the cursor shown and its mode as it found
-// it.
+// What a run writes on standard error where that is not the terminal that
+// shows its screen: for a fatal error (status 6 and above) the one line
+// that names it, else nothing.
+inline void ExpectStandardError(const std::string& standardError, int status) {
+  if (status < 6) {
+    EXPECT_EQ(standardError, "");
+    return;
+  }
+  EXPECT_TRUE(std::regex_match(standardError,
+                               std::regex("nodebell: [^\n]*\\(error " + std::to_string(status) +
+                                          "\\); run 'nodebell --check [^\n]*' for more\n")))
+      << standardError;
+}
+
+// The run ended by itself with `status`, wrote on standard error at most
+// the line of its fatal error, sent the terminal nothing but the
+// presenter's sequences and glyphs, and left it with the colours reset, the
+// cursor shown and its mode as it found it.
 inline void ExpectOrderlyEnd(const TerminalRun& run, int status) {
   ASSERT_FALSE(run.timedOut) << "the program did not end; rows 17, 19 and 21 show:\n"
                              << run.screen->Text(17) << "\n"
@@ -60,7 +75,11 @@ inline void ExpectOrderlyEnd(const TerminalRun& run, int status) {
                              << run.screen->Text(21);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exitStatus, status);
-  EXPECT_EQ(run.standardError, "");
+  if (run.standardErrorIsTerminal) {
+    EXPECT_EQ(run.standardError, "");
+  } else {
+    ExpectStandardError(run.standardError, status);
+  }
   EXPECT_EQ(CheckPresenterOutput(run.output), "");
   EXPECT_EQ(LastSgr(run), "\x1B[0m");
   EXPECT_EQ(LastCursorVisibility(run), "\x1B[?25h");

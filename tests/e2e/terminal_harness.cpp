@@ -379,6 +379,7 @@ TerminalRun RunInTerminal(const RunOptions& options) {
   // The master stays open past the child's end so that the terminal mode can
   // be read afterwards; Supervise reads and closes a duplicate of it.
   TerminalRun run;
+  run.standardErrorIsTerminal = options.standardErrorIsTerminal;
   std::vector<Stream> streams = {{fcntl(master, F_DUPFD_CLOEXEC, 0), &run.output},
                                  {err.read, &run.standardError}};
   if (options.standardOutputIsTerminal || options.standardOutputClosed) {

@@ -151,6 +151,8 @@ struct TerminalRun {
   std::string output;
   // What reached standard error, and standard output when it was a pipe.
   std::string standardError;
+  // Standard error was the pseudo-terminal (RunOptions::standardErrorIsTerminal).
+  bool standardErrorIsTerminal = false;
   std::string standardOutput;
   // The terminal was seen in raw mode (the key wait of the program).
   bool sawKeyWait = false;

@@ -398,6 +398,27 @@ case_dos_made_tree() {
   expect_bell NODE1/NODE.DAT on
 }
 
+# A run that fails says in the journal's last line what failed, by the file
+# as found on disk, and the dry run that explains it: here line 3 of the
+# configuration lacks its backslash, so the drop file is looked for as
+# NODE1tribbs.sys beside NODE1.CFG. The unit fails with the error number.
+case_failure_in_the_journal() {
+  mkdir -p /srv/bbs/NODE1 || fail "no /srv/bbs/NODE1"
+  head -c 256 /dev/zero >/srv/bbs/NODE1/NODE.DAT
+  printf 'Nodebell configuration\r\nfor node 1\r\nNODE1\r\nNO\r\n' >/srv/bbs/NODE1.CFG
+  cp "$prefix/share/doc/nodebell/examples/ringlist.txt" /srv/bbs/RINGLIST.TXT
+  systemctl_user enable --now nodebell@NODE1.path >/dev/null 2>&1 || fail "cannot start the path unit"
+  listed >/srv/bbs/NODE1/TRIBBS.SYS
+  quiet NODE1
+  expect_runs 1
+  expect_result NODE1 "exit-code 53"
+  expect_bell NODE1/NODE.DAT off
+  local last
+  last=$(run_lines | tail -n 1)
+  [ "$last" = "nodebell: NODE1tribbs.sys: File not found (error 53); run 'nodebell --check NODE1.cfg' for more" ] ||
+    fail "the journal ends with \"$last\": $(run_lines)"
+}
+
 if [ "${1:-}" = --inside ]; then
   shift
   prefix=$1 work=$2 name=$3

@@ -213,7 +213,9 @@ TEST(WindowsNoConsole, AFatalErrorReportComesBeforeThePlainScreenAndIsTheStatus)
   const PlainRun run = RunWithoutTerminal(NodebellOptions(dir, {"missing.cfg"}));
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 53);
-  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.standardError,
+            "nodebell: MISSING.CFG: File not found (error 53); run 'nodebell --check missing.cfg' "
+            "for more\n");
   EXPECT_TRUE(std::regex_search(
       run.standardOutput,
       std::regex("^\r\nFile not found in module NODEBELL at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
@@ -286,12 +288,31 @@ TEST(WindowsConsole, AFatalErrorWaitsForOneKeyAndEndsWithTheErrorAsTheStatus) {
   const TerminalRun run = RunInTerminal(options);
   ASSERT_FALSE(run.timedOut) << "the key did not end the wait";
   EXPECT_EQ(run.exitStatus, 53);
-  EXPECT_EQ(run.standardError, "");
+  // Standard error is a pipe, not the console that shows the screen.
+  EXPECT_EQ(run.standardError,
+            "nodebell: MISSING.CFG: File not found (error 53); run 'nodebell --check missing.cfg' "
+            "for more\n");
   const int report = run.screen->FindRow("File not found in module NODEBELL at address");
   ASSERT_NE(report, 0) << run.screen->Text(18);
   EXPECT_NE(ReportLineOn(*run.screen, report, "File not found"), "");
   EXPECT_EQ(run.screen->FindRow("Hit any key to return to system"), report + 2);
   EXPECT_EQ(run.screen->Text(report + 2).find('x'), std::string::npos) << "the key was echoed";
+}
+
+// Standard error on the console that shows the screen: the screen tells
+// what failed, and nothing more is written.
+TEST(WindowsConsole, AFatalErrorWritesNothingMoreOnTheConsoleOfTheScreen) {
+  TempDir dir;
+  RunOptions options = NodebellOptions(dir, {"missing.cfg"});
+  options.standardInputIsTerminal = false;  // no key prompt
+  options.standardErrorIsTerminal = true;
+  const TerminalRun run = RunInTerminal(options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 53);
+  EXPECT_NE(run.screen->FindRow("File not found in module NODEBELL at address"), 0)
+      << run.screen->Text(19);
+  EXPECT_EQ(run.screen->FindRow("nodebell:"), 0);
+  EXPECT_EQ(run.output.find("for more"), std::string::npos);
 }
 
 // ---- Older Windows ------------------------------------------------------------
