@@ -5,6 +5,8 @@
 // time. An entry matches when it equals the caller name or the second name
 // after both are normalised: spaces (and only spaces) trimmed at both ends,
 // the letters a-z folded to upper case, then compared byte for byte.
+// Only the lines that the block scan points out are compared: it relies on
+// the scan's contract of a candidate (textfile/block_scan.h).
 #pragma once
 
 #include <cstdint>

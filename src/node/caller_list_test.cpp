@@ -12,6 +12,7 @@
 #include "fakes/drop_file_text.h"
 #include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
+#include "fakes/scan_levels.h"
 #include "node/node_record.h"
 #include "run/driver.h"
 #include "run_error.h"
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string FoundOneLineAtATime(const std::string& list, const CallerNames& names) {
   MemoryFileSystem fs;
   fs.AddFile("ringlist.txt", list);
-  FileChannels channels(fs, 1, ScanWidth::kNone);
+  FileChannels channels(fs, 1, ScanLevels().back());
   OpenTextFile(channels, "ringlist.txt", kCallerListChannel);
   bool found = false;
   try {
@@ -126,40 +127,39 @@ std::string FoundOneLineAtATime(const std::string& list, const CallerNames& name
   return found ? "1" : "0";
 }
 
-TEST(MatchCallerListModel, RandomListsMatchAsTheirLinesReadOneAtATime) {
+// Once for each processor level of this build.
+class MatchCallerListModel : public testing::AtEachScanLevel {};
+INSTANTIATE_AT_EACH_SCAN_LEVEL(MatchCallerListModel);
+
+TEST_P(MatchCallerListModel, RandomListsMatchAsTheirLinesReadOneAtATime) {
   const std::vector<std::string> entries = {"Jo Q",     "jo q", "  JO Q ", "Jo",    "Q",
                                             "Jo  Q",    "",     "   ",     "Jo\tQ", "Ann Lee",
                                             "ann lee ", "J",    "x"};
   std::mt19937 random(1225);
   const std::size_t blockSizes[] = {1, 7, 64, 200, kDefaultBlockSize};
-  for (const ScanWidth width : {ScanWidth::kNone, ScanWidth::kAvx2, ScanWidth::kAvx512}) {
-    if (!HasScanWidth(width)) continue;
-    for (int round = 0; round < 1500; ++round) {
-      std::string list;
-      const std::size_t lines = random() % 300;
-      for (std::size_t i = 0; i < lines; ++i) {
-        list += entries[random() % entries.size()];
-        if (random() % 50 == 0) list += "\n\0\x1A\r"[random() % 4];
-        list += "\r\n";
-      }
-      const CallerNames names{entries[random() % entries.size()],
-                              entries[random() % entries.size()]};
-      const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
-      MemoryFileSystem fs;
-      fs.AddFile("ringlist.txt", list);
-      FileChannels channels(fs, blockSize, width);
-      OpenTextFile(channels, "ringlist.txt", kCallerListChannel);
-      std::string got;
-      try {
-        got = std::to_string(MatchCallerList(channels, names));
-      } catch (const RunError& error) {
-        got = "!" + std::to_string(error.number());
-      }
-      ASSERT_EQ(got, FoundOneLineAtATime(list, names))
-          << "width " << static_cast<int>(width) << ", round " << round << ", block " << blockSize
-          << ", names \"" << names.callerName << "\", \"" << names.secondName << "\", list "
-          << ::testing::PrintToString(list);
+  for (int round = 0; round < 1500; ++round) {
+    std::string list;
+    const std::size_t lines = random() % 300;
+    for (std::size_t i = 0; i < lines; ++i) {
+      list += entries[random() % entries.size()];
+      if (random() % 50 == 0) list += "\n\0\x1A\r"[random() % 4];
+      list += "\r\n";
     }
+    const CallerNames names{entries[random() % entries.size()], entries[random() % entries.size()]};
+    const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
+    MemoryFileSystem fs;
+    fs.AddFile("ringlist.txt", list);
+    FileChannels channels(fs, blockSize, Level());
+    OpenTextFile(channels, "ringlist.txt", kCallerListChannel);
+    std::string got;
+    try {
+      got = std::to_string(MatchCallerList(channels, names));
+    } catch (const RunError& error) {
+      got = "!" + std::to_string(error.number());
+    }
+    ASSERT_EQ(got, FoundOneLineAtATime(list, names))
+        << "round " << round << ", block " << blockSize << ", names \"" << names.callerName
+        << "\", \"" << names.secondName << "\", list " << ::testing::PrintToString(list);
   }
 }
 

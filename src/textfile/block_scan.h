@@ -6,19 +6,28 @@
 // by CR LF. Scanned from `from` on, the plain lines of a block end at the
 // first byte that is not part of one: a control byte other than the CR and
 // LF of a line end, a CR not followed by LF, an LF not following a CR, or a
-// byte within a line that may be longer than the longest one allowed. Where a block ends in the
-// middle of a line, its plain lines end there too; telling that line apart is the caller's part (a
-// CR as the very last byte is not yet a line end).
+// byte within a line that may be longer than the longest one allowed. Where
+// a block ends in the middle of a line, its plain lines end there too;
+// telling that line apart is the caller's part (a CR as the very last byte
+// is not yet a line end).
 //
-// The texts are looked for the way the caller list compares its entries:
-// spaces trimmed from both ends of the line, the letters a-z folded to upper
-// case. The scan marks, for every line that would then equal a text, at
-// least one byte of that line as a candidate: the first byte of the text in
-// it, or its CR for the empty text. It may mark bytes of other lines too,
-// and bytes past the end of the plain lines; a candidate means only "look
-// at this line". Looking for the first and the last byte of each text at
-// their distance (and at the byte after a text of one or two bytes), it
-// marks few bytes in lists of names.
+// What counts as a candidate, the contract the caller list relies on: the
+// texts are looked for the way the caller list compares its entries, spaces
+// trimmed from both ends of the line and the letters a-z folded to upper
+// case. Every plain line before the end of the plain lines that would then
+// equal a text holds at least one candidate: the byte where the text starts
+// in it or, for the empty text (a line empty or of spaces only), its CR or
+// one of its spaces. A candidate
+// says no more than "look at this line": the scan may mark bytes of other
+// lines too, and bytes past the end of the plain lines, but never a byte
+// before `from` or at or after the end of the block. A line without a
+// candidate needs no look. Looking for the first and the last byte of each
+// text at their distance (and at the byte after a text of one or two
+// bytes), the scan marks few bytes in lists of names.
+//
+// The processor variants of the scan (scan_level.h) set the same
+// candidates, byte for byte, in every word they look at, so they differ in
+// speed alone.
 #pragma once
 
 #include <cstddef>
@@ -28,15 +37,24 @@
 
 namespace nodebell {
 
-// How the scan runs on this processor: 64 bytes a step with AVX-512BW, 32
-// with AVX2, or not at all (the caller then takes the plain lines one by
-// one).
-enum class ScanWidth { kNone, kAvx2, kAvx512 };
+struct ScanLevel;
 
-// The widest scan the processor has.
-ScanWidth BestScanWidth();
-// Whether the processor has this width (kNone it always has).
-bool HasScanWidth(ScanWidth width);
+// The bytes by which the scan finds the texts, as ScanKeys leaves them.
+struct KeyBytes {
+  int count = 0;  // at most two
+  std::size_t length[2] = {0, 0};
+  // The first and the last byte with bit 5 set, which a letter of either
+  // case has too.
+  std::uint8_t first[2] = {0, 0};
+  std::uint8_t last[2] = {0, 0};
+  // The empty text is among them: lines of spaces only, looked for as the
+  // CR at the start of a line and, as a short text of one space, a space
+  // followed by a space or a CR.
+  bool empty = false;
+  // A text so short (one or two bytes) that the byte after it is looked at
+  // too, to keep the candidates few.
+  bool shortKey = false;
+};
 
 // The texts to look for, each as the caller list's matching leaves a name:
 // spaces trimmed at both ends, a-z folded to upper case.
@@ -54,27 +72,16 @@ class ScanKeys {
   // For the scan: the texts that are not empty and hold no control byte (one
   // with a control byte never equals a plain line), at most two, and the
   // bytes that locate them.
-  int Count() const { return count_; }
-  std::size_t Length(int i) const { return length_[i]; }
-  // The first and the last byte with bit 5 set, which a letter of either
-  // case has too.
-  std::uint8_t First(int i) const { return first_[i]; }
-  std::uint8_t Last(int i) const { return last_[i]; }
-  // The empty text is among them: lines of spaces only, looked for as the
-  // CR at the start of a line and, as a short text of one space, a space
-  // followed by a space or a CR.
-  bool Empty() const { return empty_; }
-  // A text so short (one or two bytes) that the byte after it is looked at
-  // too, to keep the candidates few.
-  bool Short() const { return short_; }
+  const KeyBytes& Bytes() const { return bytes_; }
+  int Count() const { return bytes_.count; }
+  std::size_t Length(int i) const { return bytes_.length[i]; }
+  std::uint8_t First(int i) const { return bytes_.first[i]; }
+  std::uint8_t Last(int i) const { return bytes_.last[i]; }
+  bool Empty() const { return bytes_.empty; }
+  bool Short() const { return bytes_.shortKey; }
 
  private:
-  int count_ = 0;
-  std::size_t length_[2] = {0, 0};
-  std::uint8_t first_[2] = {0, 0};
-  std::uint8_t last_[2] = {0, 0};
-  bool empty_ = false;
-  bool short_ = false;
+  KeyBytes bytes_;
   bool allLines_ = false;
 };
 
@@ -104,10 +111,11 @@ struct ScanResult {
 // aligned and readable kScanReadsPast bytes past count rounded up to 64.
 // `from` is the start of a line. No candidate is set below `from` or at or
 // after `count`. A line longer than `longest` ends the plain lines within
-// it or before it (a line somewhat shorter may too). `width` must not be
-// kNone.
-ScanResult ScanBlock(ScanWidth width, const std::uint8_t* data, std::size_t from, std::size_t count,
-                     std::size_t longest, const ScanKeys& keys, ScanOutput output);
+// it or before it (a line somewhat shorter may too). `level` must have a
+// scan and run on this processor.
+ScanResult ScanBlock(const ScanLevel& level, const std::uint8_t* data, std::size_t from,
+                     std::size_t count, std::size_t longest, const ScanKeys& keys,
+                     ScanOutput output);
 
 // Bytes past the end of the data the scan may read.
 inline constexpr std::size_t kScanReadsPast = 64 + ScanKeys::kLongestKey + 1;

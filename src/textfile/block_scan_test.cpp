@@ -11,21 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fakes/scan_levels.h"
+#include "textfile/scan_level.h"
+
 namespace nodebell {
 namespace {
 
 constexpr std::size_t kLongest = 32767;
-
-// The widths this processor has, each to be held to the same results.
-std::vector<ScanWidth> WideWidths() {
-  std::vector<ScanWidth> widths;
-  for (const ScanWidth width : {ScanWidth::kAvx2, ScanWidth::kAvx512}) {
-    if (HasScanWidth(width)) widths.push_back(width);
-  }
-  return widths;
-}
-
-const char* Name(ScanWidth width) { return width == ScanWidth::kAvx512 ? "AVX-512" : "AVX2"; }
 
 // A block as the byte source holds it: 64-byte aligned, readable past its
 // end, with bytes there that are not part of it.
@@ -54,10 +46,10 @@ struct Scanned {
   std::vector<CandidateWord> candidates;
 };
 
-Scanned Scan(ScanWidth width, const Block& block, std::size_t from, const ScanKeys& keys,
+Scanned Scan(const ScanLevel& level, const Block& block, std::size_t from, const ScanKeys& keys,
              std::size_t room = 1024) {
   std::vector<CandidateWord> candidates(room);
-  const ScanResult result = ScanBlock(width, block.Data(), from, block.Size(), kLongest, keys,
+  const ScanResult result = ScanBlock(level, block.Data(), from, block.Size(), kLongest, keys,
                                       {candidates.data(), candidates.size()});
   candidates.resize(result.candidateWords);
   return {result.plainEnd, candidates};
@@ -153,118 +145,10 @@ std::string RandomList(std::mt19937& random, std::size_t lines,
   return list;
 }
 
-TEST(BlockScan, FindsTheEndOfThePlainLinesAndACandidateInEveryMatchingLine) {
-  const std::vector<std::vector<std::string>> keySets = {
-      {"JAB", "PQ"}, {"J"}, {"", "JA"}, {"", ""}, {"QQQQ", "J PJ"}, {}};
-  std::mt19937 random(1224);
-  for (const ScanWidth width : WideWidths()) {
-    for (int round = 0; round < 600; ++round) {
-      const std::vector<std::string>& texts = keySets[round % keySets.size()];
-      const ScanKeys keys = texts.size() == 2   ? ScanKeys{texts[0], texts[1]}
-                            : texts.size() == 1 ? ScanKeys{texts[0]}
-                                                : ScanKeys{};
-      std::string bytes = RandomList(random, 1 + random() % 60, texts);
-      // Now and then cut in the middle of a line, or just after a CR.
-      if (random() % 3 == 0) bytes.resize(random() % (bytes.size() + 1));
-      if (bytes.empty()) continue;
-      // From the start of some line.
-      std::size_t from = 0;
-      for (int skip = random() % 5; skip > 0; --skip) {
-        const std::size_t lf = bytes.find("\r\n", from);
-        if (lf == std::string::npos || lf + 2 >= bytes.size()) break;
-        from = lf + 2;
-      }
-      const Block block(bytes);
-      const Scanned scanned = Scan(width, block, from, keys);
-      const std::string trace = std::string(Name(width)) + ", round " + std::to_string(round) +
-                                ", from " + std::to_string(from) + ", bytes " +
-                                ::testing::PrintToString(bytes);
-      ASSERT_EQ(scanned.plainEnd, PlainEnd(bytes, from)) << trace;
-      ExpectCandidatesInMatchingLines(bytes, from, scanned, texts, trace);
-    }
-  }
-}
-
-TEST(BlockScan, WidthsAgree) {
-  const std::vector<ScanWidth> widths = WideWidths();
-  if (widths.size() < 2) GTEST_SKIP() << "one wide scan only on this processor";
-  std::mt19937 random(77);
-  for (int round = 0; round < 300; ++round) {
-    const std::vector<std::string> texts = {"JAB", ""};
-    const ScanKeys keys{texts[0], texts[1]};
-    const std::string bytes = RandomList(random, 1 + random() % 200, texts);
-    const Block block(bytes);
-    const Scanned narrow = Scan(ScanWidth::kAvx2, block, 0, keys);
-    const Scanned wide = Scan(ScanWidth::kAvx512, block, 0, keys);
-    ASSERT_EQ(wide.plainEnd, narrow.plainEnd) << round;
-    ASSERT_EQ(wide.candidates.size(), narrow.candidates.size()) << round;
-    for (std::size_t i = 0; i < wide.candidates.size(); ++i) {
-      EXPECT_EQ(wide.candidates[i].word, narrow.candidates[i].word) << round;
-      EXPECT_EQ(wide.candidates[i].bits, narrow.candidates[i].bits) << round;
-    }
-  }
-}
-
-TEST(BlockScan, ControlBytesOtherThanTheLineEndStopThePlainLines) {
-  for (const ScanWidth width : WideWidths()) {
-    for (int byte = 0; byte <= 0x1A; ++byte) {
-      if (byte == '\r' || byte == '\n') continue;
-      for (const std::size_t at :
-           {std::size_t{0}, std::size_t{5}, std::size_t{63}, std::size_t{64}, std::size_t{130}}) {
-        std::string bytes;
-        while (bytes.size() < 200) bytes += "abcd\r\n";
-        bytes[at] = static_cast<char>(byte);
-        const Block block(bytes);
-        EXPECT_EQ(Scan(width, block, 0, ScanKeys{"X"}).plainEnd, at)
-            << Name(width) << ", byte " << byte << " at " << at;
-      }
-    }
-  }
-}
-
-TEST(BlockScan, ALongRunWithoutALineEndStopsThePlainLinesAtItsLineOrBefore) {
-  for (const ScanWidth width : WideWidths()) {
-    for (const std::size_t length : {kLongest - 200, kLongest, kLongest + 1, kLongest + 500}) {
-      const std::string bytes = "ab\r\ncd\r\n" + std::string(length, 'x') + "\r\nef\r\n";
-      const Block block(bytes);
-      const std::size_t end = Scan(width, block, 0, ScanKeys{"X"}).plainEnd;
-      // The start of the line that the end of the plain lines is in.
-      const std::size_t lf = end == 0 ? std::string::npos : bytes.rfind('\n', end - 1);
-      const std::size_t lineStart = lf == std::string::npos ? 0 : lf + 1;
-      if (length > kLongest) {
-        EXPECT_EQ(lineStart, 8u) << Name(width) << ", length " << length;
-      } else if (end != bytes.size()) {
-        // It may end early, but only in that line.
-        EXPECT_EQ(lineStart, 8u) << Name(width) << ", length " << length;
-      }
-    }
-  }
-}
-
-// The run of words without a line end counts from `from`'s word, whose bytes
-// before `from` are not looked at: the plain lines end at `from` at the
-// earliest, never before it.
-TEST(BlockScan, ALongLineFromTheStartEndsThePlainLinesNoEarlierThanTheStart) {
-  for (const ScanWidth width : WideWidths()) {
-    for (const std::size_t from : {3, 40, 63, 64, 100}) {
-      const std::string bytes =
-          std::string(from - 2, 'a') + "\r\n" + std::string(kLongest + 1, 'x') + "\r\n";
-      const Block block(bytes);
-      EXPECT_EQ(Scan(width, block, from, ScanKeys{"X"}).plainEnd, from)
-          << Name(width) << ", from " << from;
-    }
-  }
-}
-
-TEST(BlockScan, CandidatesThatFillTheirRoomEndThePlainLinesEarly) {
-  for (const ScanWidth width : WideWidths()) {
-    std::string bytes;
-    while (bytes.size() < 64 * 40) bytes += "j\r\nx\r\n";
-    const Block block(bytes);
-    const Scanned scanned = Scan(width, block, 0, ScanKeys{"J"}, 3);
-    EXPECT_EQ(scanned.candidates.size(), 3u) << Name(width);
-    EXPECT_EQ(scanned.plainEnd, 3 * 64u) << Name(width);
-  }
+ScanKeys KeysOf(const std::vector<std::string>& texts) {
+  return texts.size() == 2   ? ScanKeys{texts[0], texts[1]}
+         : texts.size() == 1 ? ScanKeys{texts[0]}
+                             : ScanKeys{};
 }
 
 // The candidates the scan sets in a word, byte by byte: where the first
@@ -290,30 +174,134 @@ std::uint64_t CandidateBits(const Block& block, std::size_t from, std::size_t wo
   return bits;
 }
 
-// The scan's result is the one of judging every word on its own, wherever
-// in a long list of plain lines a byte breaks them, a line may match or a
-// line is too long: every word before the one where the plain lines end
-// has exactly the candidates a byte-by-byte look finds.
-void ExpectAsByteByByte(const std::string& bytes, const std::vector<std::string>& texts,
-                        const std::string& trace) {
-  const ScanKeys keys = texts.size() == 2   ? ScanKeys{texts[0], texts[1]}
-                        : texts.size() == 1 ? ScanKeys{texts[0]}
-                                            : ScanKeys{};
+// The byte model, which every level is held to: the plain lines end where
+// PlainEnd says, and every word up to the one they end in has exactly the
+// candidates that CandidateBits finds below that end (whatever quiet groups
+// of words a level passes over, and wherever it judges them one by one).
+void ExpectAsTheByteModel(const ScanLevel& level, const std::string& bytes, std::size_t from,
+                          const ScanKeys& keys, const std::string& trace) {
   const Block block(bytes);
-  for (const ScanWidth width : WideWidths()) {
-    const Scanned scanned = Scan(width, block, 0, keys, bytes.size() / 64 + 2);
-    const std::string where = std::string(Name(width)) + ", " + trace;
-    ASSERT_EQ(scanned.plainEnd, PlainEnd(bytes, 0)) << where;
-    std::size_t next = 0;
-    for (std::size_t word = 0; word < scanned.plainEnd / 64; ++word) {
-      const std::uint64_t want = CandidateBits(block, 0, word, keys);
-      std::uint64_t got = 0;
-      if (next < scanned.candidates.size() && scanned.candidates[next].word == word) {
-        got = scanned.candidates[next++].bits;
-      }
-      ASSERT_EQ(got, want) << where << ", word " << word;
+  const Scanned scanned = Scan(level, block, from, keys, bytes.size() / 64 + 2);
+  ASSERT_EQ(scanned.plainEnd, PlainEnd(bytes, from)) << trace;
+  std::size_t next = 0;
+  while (next < scanned.candidates.size() && scanned.candidates[next].word < from / 64) ++next;
+  EXPECT_EQ(next, 0u) << trace << ": a candidate before the start";
+  for (std::size_t word = from / 64; word * 64 < scanned.plainEnd; ++word) {
+    const std::size_t below = scanned.plainEnd - word * 64;
+    const std::uint64_t relevant = below >= 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} << below);
+    const std::uint64_t want = CandidateBits(block, from, word, keys) & relevant;
+    std::uint64_t got = 0;
+    if (next < scanned.candidates.size() && scanned.candidates[next].word == word) {
+      got = scanned.candidates[next++].bits & relevant;
+    }
+    ASSERT_EQ(got, want) << trace << ", word " << word;
+  }
+}
+
+// The tests of the block scan, once for each level that has one.
+class BlockScan : public testing::AtEachScanLevel {};
+INSTANTIATE_AT_EACH_SCANNING_LEVEL(BlockScan);
+
+TEST_P(BlockScan, FindsTheEndOfThePlainLinesAndACandidateInEveryMatchingLine) {
+  const std::vector<std::vector<std::string>> keySets = {
+      {"JAB", "PQ"}, {"J"}, {"", "JA"}, {"", ""}, {"QQQQ", "J PJ"}, {}};
+  std::mt19937 random(1224);
+  for (int round = 0; round < 600; ++round) {
+    const std::vector<std::string>& texts = keySets[round % keySets.size()];
+    const ScanKeys keys = KeysOf(texts);
+    std::string bytes = RandomList(random, 1 + random() % 60, texts);
+    // Now and then cut in the middle of a line, or just after a CR.
+    if (random() % 3 == 0) bytes.resize(random() % (bytes.size() + 1));
+    if (bytes.empty()) continue;
+    // From the start of some line.
+    std::size_t from = 0;
+    for (int skip = random() % 5; skip > 0; --skip) {
+      const std::size_t lf = bytes.find("\r\n", from);
+      if (lf == std::string::npos || lf + 2 >= bytes.size()) break;
+      from = lf + 2;
+    }
+    const Block block(bytes);
+    const Scanned scanned = Scan(Level(), block, from, keys);
+    const std::string trace = "round " + std::to_string(round) + ", from " + std::to_string(from) +
+                              ", bytes " + ::testing::PrintToString(bytes);
+    ASSERT_EQ(scanned.plainEnd, PlainEnd(bytes, from)) << trace;
+    ExpectCandidatesInMatchingLines(bytes, from, scanned, texts, trace);
+  }
+}
+
+// Random lists, cut anywhere and scanned from the start of any line, with
+// a byte now and then that breaks the plain lines.
+TEST_P(BlockScan, RandomListsScanAsTheByteModel) {
+  const std::vector<std::vector<std::string>> keySets = {{"JAB", ""}, {"JAB", "PQ"}, {"J"}, {}};
+  std::mt19937 random(77);
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<std::string>& texts = keySets[round % keySets.size()];
+    std::string bytes = RandomList(random, 1 + random() % 200, texts);
+    if (random() % 3 == 0) bytes.resize(1 + random() % bytes.size());
+    std::size_t from = 0;
+    for (int skip = random() % 8; skip > 0; --skip) {
+      const std::size_t lf = bytes.find("\r\n", from);
+      if (lf == std::string::npos || lf + 2 >= bytes.size()) break;
+      from = lf + 2;
+    }
+    ExpectAsTheByteModel(Level(), bytes, from, KeysOf(texts),
+                         "round " + std::to_string(round) + ", from " + std::to_string(from) +
+                             ", bytes " + ::testing::PrintToString(bytes));
+    if (HasFailure()) return;
+  }
+}
+
+TEST_P(BlockScan, ControlBytesOtherThanTheLineEndStopThePlainLines) {
+  for (int byte = 0; byte <= 0x1A; ++byte) {
+    if (byte == '\r' || byte == '\n') continue;
+    for (const std::size_t at :
+         {std::size_t{0}, std::size_t{5}, std::size_t{63}, std::size_t{64}, std::size_t{130}}) {
+      std::string bytes;
+      while (bytes.size() < 200) bytes += "abcd\r\n";
+      bytes[at] = static_cast<char>(byte);
+      const Block block(bytes);
+      EXPECT_EQ(Scan(Level(), block, 0, ScanKeys{"X"}).plainEnd, at)
+          << "byte " << byte << " at " << at;
     }
   }
+}
+
+TEST_P(BlockScan, ALongRunWithoutALineEndStopsThePlainLinesAtItsLineOrBefore) {
+  for (const std::size_t length : {kLongest - 200, kLongest, kLongest + 1, kLongest + 500}) {
+    const std::string bytes = "ab\r\ncd\r\n" + std::string(length, 'x') + "\r\nef\r\n";
+    const Block block(bytes);
+    const std::size_t end = Scan(Level(), block, 0, ScanKeys{"X"}).plainEnd;
+    // The start of the line that the end of the plain lines is in.
+    const std::size_t lf = end == 0 ? std::string::npos : bytes.rfind('\n', end - 1);
+    const std::size_t lineStart = lf == std::string::npos ? 0 : lf + 1;
+    if (length > kLongest) {
+      EXPECT_EQ(lineStart, 8u) << "length " << length;
+    } else if (end != bytes.size()) {
+      // It may end early, but only in that line.
+      EXPECT_EQ(lineStart, 8u) << "length " << length;
+    }
+  }
+}
+
+// The run of words without a line end counts from `from`'s word, whose bytes
+// before `from` are not looked at: the plain lines end at `from` at the
+// earliest, never before it.
+TEST_P(BlockScan, ALongLineFromTheStartEndsThePlainLinesNoEarlierThanTheStart) {
+  for (const std::size_t from : {3, 40, 63, 64, 100}) {
+    const std::string bytes =
+        std::string(from - 2, 'a') + "\r\n" + std::string(kLongest + 1, 'x') + "\r\n";
+    const Block block(bytes);
+    EXPECT_EQ(Scan(Level(), block, from, ScanKeys{"X"}).plainEnd, from) << "from " << from;
+  }
+}
+
+TEST_P(BlockScan, CandidatesThatFillTheirRoomEndThePlainLinesEarly) {
+  std::string bytes;
+  while (bytes.size() < 64 * 40) bytes += "j\r\nx\r\n";
+  const Block block(bytes);
+  const Scanned scanned = Scan(Level(), block, 0, ScanKeys{"J"}, 3);
+  EXPECT_EQ(scanned.candidates.size(), 3u);
+  EXPECT_EQ(scanned.plainEnd, 3 * 64u);
 }
 
 // Names as a list holds them: about 20 bytes a line, CR LF.
@@ -328,20 +316,24 @@ std::string NameList(std::size_t bytes) {
   return list;
 }
 
-TEST(BlockScan, ALongListScansAsWordByWordWhereverItsPlainLinesBreak) {
+// The scan's result is the one of judging every word on its own, wherever
+// in a long list of plain lines a byte breaks them, a line may match or a
+// line is too long.
+TEST_P(BlockScan, ALongListScansAsWordByWordWhereverItsPlainLinesBreak) {
   const std::vector<std::vector<std::string>> keySets = {
       {"JOHN Q PUBLIC", "JQP"}, {"", "JQP"}, {"QP", "MARY"}, {"ZZZZ"}, {}};
   const std::string list = NameList(2100);
   for (const std::vector<std::string>& texts : keySets) {
+    const ScanKeys keys = KeysOf(texts);
     const std::string keyTrace = "texts " + ::testing::PrintToString(texts);
-    ExpectAsByteByByte(list, texts, keyTrace + ", the list as it is");
+    ExpectAsTheByteModel(Level(), list, 0, keys, keyTrace + ", the list as it is");
     // Any byte made a control byte, a lone CR or LF, or a first letter.
     for (std::size_t at = 0; at < list.size(); ++at) {
       for (const char byte : {'\0', '\t', '\x1A', '\r', '\n', 'J'}) {
         std::string bytes = list;
         bytes[at] = byte;
-        ExpectAsByteByByte(
-            bytes, texts,
+        ExpectAsTheByteModel(
+            Level(), bytes, 0, keys,
             keyTrace + ", byte " + std::to_string(byte) + " at " + std::to_string(at));
         if (HasFailure()) return;
       }
@@ -351,27 +343,26 @@ TEST(BlockScan, ALongListScansAsWordByWordWhereverItsPlainLinesBreak) {
       for (const char* line : {"jqp", "  John Q Public ", "", "   ", "qp", "Mary "}) {
         std::string bytes = list;
         bytes.insert(at, std::string(line) + "\r\n");
-        ExpectAsByteByByte(bytes, texts, keyTrace + ", \"" + line + "\" at " + std::to_string(at));
+        ExpectAsTheByteModel(Level(), bytes, 0, keys,
+                             keyTrace + ", \"" + line + "\" at " + std::to_string(at));
         if (HasFailure()) return;
       }
     }
   }
 }
 
-TEST(BlockScan, ALineTooLongEndsThePlainLinesWhereverItStarts) {
+TEST_P(BlockScan, ALineTooLongEndsThePlainLinesWhereverItStarts) {
   const std::string list = NameList(1200);
-  for (const ScanWidth width : WideWidths()) {
-    // Lines that start anywhere within a few groups of words.
-    for (std::size_t start = 0; start < 1100; start = list.find('\n', start) + 1) {
-      for (const std::size_t length : {kLongest + 1, kLongest + 64}) {
-        std::string bytes = list;
-        bytes.insert(start, std::string(length, 'x') + "\r\n");
-        const Block block(bytes);
-        const std::size_t end = Scan(width, block, 0, ScanKeys{"JQP"}).plainEnd;
-        const std::size_t lf = end == 0 ? std::string::npos : bytes.rfind('\n', end - 1);
-        EXPECT_EQ(lf == std::string::npos ? 0 : lf + 1, start)
-            << Name(width) << ", length " << length << " from " << start;
-      }
+  // Lines that start anywhere within a few groups of words.
+  for (std::size_t start = 0; start < 1100; start = list.find('\n', start) + 1) {
+    for (const std::size_t length : {kLongest + 1, kLongest + 64}) {
+      std::string bytes = list;
+      bytes.insert(start, std::string(length, 'x') + "\r\n");
+      const Block block(bytes);
+      const std::size_t end = Scan(Level(), block, 0, ScanKeys{"JQP"}).plainEnd;
+      const std::size_t lf = end == 0 ? std::string::npos : bytes.rfind('\n', end - 1);
+      EXPECT_EQ(lf == std::string::npos ? 0 : lf + 1, start)
+          << "length " << length << " from " << start;
     }
   }
 }

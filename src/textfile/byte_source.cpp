@@ -4,50 +4,11 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// NODEBELL_NO_WIDE_MARKS leaves the AVX2 path out, so the others can be tried
-// on a processor that has it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(NODEBELL_NO_WIDE_MARKS)
-#include <immintrin.h>
-#define NODEBELL_AVX2_MARKS 1
-#endif
-
 #include "run_error.h"
 #include "textfile/file_errors.h"
-#include "textfile/processor_features.h"
 
 namespace nodebell {
 namespace {
-
-#if NODEBELL_AVX2_MARKS
-// The marks of whole words [first, last) of 64 bytes, 32 bytes a step, on
-// processors that have AVX2 (found out at run time).
-[[gnu::target("avx2")]] void MarkWholeWordsAvx2(const std::uint8_t* data, std::size_t first,
-                                                std::size_t last, std::uint64_t* marks) {
-  const __m256i lastControl = _mm256_set1_epi8(static_cast<char>(ByteSource::kLastControl));
-  for (std::size_t word = first; word < last; ++word) {
-    const auto* const at = reinterpret_cast<const __m256i*>(data + word * 64);
-    const __m256i low = _mm256_loadu_si256(at);
-    const __m256i high = _mm256_loadu_si256(at + 1);
-    // A byte at or below the last control byte is its own minimum with it.
-    const auto lowBits = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(low, lastControl), low)));
-    const auto highBits = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(high, lastControl), high)));
-    marks[word] = lowBits | static_cast<std::uint64_t>(highBits) << 32;
-  }
-}
-#endif
-
-bool HasWideMarks() {
-#if NODEBELL_AVX2_MARKS
-  return FeaturesOfThisProcessor().avx2;
-#else
-  return false;
-#endif
-}
 
 constexpr std::size_t kPageSize = 4096;
 // Words marked at least at a time, once a reader looks past the marks.
@@ -83,13 +44,12 @@ void BlockStorage::Release::operator()(std::uint8_t* memory) const {
   ::operator delete (memory, std::align_val_t{kPageSize});
 }
 
-ByteSource::ByteSource(HostFile& file, BlockStorage storage, ScanWidth width)
+ByteSource::ByteSource(HostFile& file, BlockStorage storage, const ScanLevel& level)
     : file_(file),
       storage_(std::move(storage)),
       block_(storage_.Bytes()),
       controls_(storage_.Marks()),
-      wideMarks_(HasWideMarks()),
-      width_(HasScanWidth(width) ? width : ScanWidth::kNone) {}
+      level_(&level) {}
 
 bool ByteSource::Refill() {
   blockStart_ += count_;
@@ -138,28 +98,12 @@ void ByteSource::MarkWords(std::size_t words) {
   if (word > inBlock) return;
   const std::size_t last = std::min(inBlock, std::max(words, word + kMarkedAtATime));
   const std::uint8_t* const data = block_;
-  // Unread where neither vector loop below is built (ARM).
-  [[maybe_unused]] const std::size_t wholeWords = std::min(last, count_ / 64);
-#if NODEBELL_AVX2_MARKS
-  if (wideMarks_ && word < wholeWords) {
-    MarkWholeWordsAvx2(data, word, wholeWords, controls_);
+  const std::size_t wholeWords = std::min(last, count_ / 64);
+  if (word < wholeWords) {
+    level_->mark(data, word, wholeWords, controls_);
     word = wholeWords;
   }
-#endif
-#if defined(__SSE2__)
-  // A byte at or below the last control byte is its own minimum with it.
-  const __m128i lastControl = _mm_set1_epi8(static_cast<char>(kLastControl));
-  const auto controlBits = [&](std::size_t offset) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
-    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, lastControl), chunk))));
-  };
-  for (; word < wholeWords; ++word) {
-    const std::size_t offset = word * 64;
-    controls_[word] = controlBits(offset) | controlBits(offset + 16) << 16 |
-                      controlBits(offset + 32) << 32 | controlBits(offset + 48) << 48;
-  }
-#endif
+  // The part of a word at the end of the block.
   for (; word < last; ++word) {
     std::uint64_t bits = 0;
     for (std::size_t i = word * 64; i < count_ && i < word * 64 + 64; ++i) {
@@ -175,7 +119,7 @@ void ByteSource::MarkWords(std::size_t words) {
 }
 
 ScanResult ByteSource::ScanOn(const ScanKeys& keys, std::size_t longest) {
-  return ScanBlock(width_, block_, position_, count_, longest, keys,
+  return ScanBlock(*level_, block_, position_, count_, longest, keys,
                    {storage_.Candidates(), storage_.CandidateRoom()});
 }
 

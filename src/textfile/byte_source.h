@@ -13,11 +13,13 @@
 // every byte.
 //
 // The caller list is read in bulk (TakeCrLfLinesFor): one pass of the block
-// scan (block_scan.h) over each block marks it, finds where its plain lines
-// end and points out the few lines that may equal a name; only those are
-// handed out. A line cut by the end of a block is moved to the front of the
-// block, and the next bytes are read in behind it, so that the bulk reading
-// goes on from block to block.
+// scan (block_scan.h) over each block finds where its plain lines end and
+// points out the few lines that may equal a name; only those are handed
+// out. A line cut by the end of a block is moved to the front of the block,
+// and the next bytes are read in behind it, so that the bulk reading goes on
+// from block to block. The marks and the scan are those of the source's
+// processor level (scan_level.h); a level without a scan hands out every
+// plain line.
 //
 // The memory of a block (BlockStorage) is never cleared: only the bytes read
 // into it, and the marks made for them, are ever looked at, so a small file
@@ -36,18 +38,14 @@
 #include "host/host.h"
 #include "run_error.h"
 #include "textfile/block_scan.h"
+#include "textfile/scan_level.h"
 
 namespace nodebell {
 
-// 128 KiB a read: on a list of 220 MiB about 5 % faster than 64 KiB where
-// the list's pages are cached in large folios (as after reading it from
-// disk), and a few per cent where they are cached a page at a time (as just
-// after writing it); 256 KiB read the list some 2 % faster again, for
-// 128 KiB more of a run's memory (near /bin/true's in all). Its storage,
-// past the C library's threshold for a mapping of its own, which cost a
-// short run two system calls for each block (13 us), is taken from the
-// heap all the same: the POSIX host raises the threshold
-// (posix_system_host.cpp).
+// 128 KiB a read: larger blocks read a long list faster, for memory that a
+// short run pays too (docs/performance.md has the figures). The POSIX host
+// keeps a block of this size on the heap rather than in a mapping of its
+// own (posix_system_host.cpp).
 inline constexpr std::size_t kDefaultBlockSize = 128 * 1024;
 
 // The memory of one block: page-aligned room for its bytes and for what the
@@ -83,10 +81,11 @@ class ByteSource {
   // The highest byte that is marked as a control byte.
   static constexpr std::uint8_t kLastControl = kCtrlZ;
 
-  // `width` is how the bulk reading scans; kNone takes its lines one by one.
-  ByteSource(HostFile& file, BlockStorage storage, ScanWidth width = BestScanWidth());
-  ByteSource(HostFile& file, std::size_t blockSize, ScanWidth width = BestScanWidth())
-      : ByteSource(file, BlockStorage(blockSize == 0 ? 1 : blockSize), width) {}
+  // `level` marks the blocks and scans them for the bulk reading; it must
+  // run on this processor.
+  ByteSource(HostFile& file, BlockStorage storage, const ScanLevel& level = BestScanLevel());
+  ByteSource(HostFile& file, std::size_t blockSize, const ScanLevel& level = BestScanLevel())
+      : ByteSource(file, BlockStorage(blockSize == 0 ? 1 : blockSize), level) {}
 
   // Gives up the block's memory, for another source to use; the source is
   // not read again.
@@ -183,7 +182,7 @@ class ByteSource {
   // error as Take does.
   template <typename Visit>
   void TakeCrLfLinesFor(const ScanKeys& keys, std::size_t longest, Visit&& visit) {
-    if (width_ == ScanWidth::kNone || keys.AllLines()) {
+    if (level_->scan == nullptr || keys.AllLines()) {
       TakeCrLfLines(longest, visit);
       return;
     }
@@ -287,8 +286,7 @@ class ByteSource {
   std::uint64_t blockStart_ = 0;  // where in the file block_[0] is
   bool moreData_ = true;
   bool lastBlock_ = false;  // the host said this block reaches the end
-  bool wideMarks_;  // the processor marks 32 bytes a step
-  ScanWidth width_;
+  const ScanLevel* level_;
   SourceLocation site_ = SourceLocation::current();
 };
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fakes/scan_levels.h"
+
 namespace nodebell {
 namespace {
 
@@ -53,11 +55,15 @@ std::vector<std::uint8_t> RandomBytes(std::mt19937& random, std::size_t size) {
   return bytes;
 }
 
+// The marks, once for each level of this build.
+class ByteSourceMarks : public testing::AtEachScanLevel {};
+INSTANTIATE_AT_EACH_SCAN_LEVEL(ByteSourceMarks);
+
 // NextControl agrees with a byte-by-byte search at every offset of every
 // block, whatever the block size, the piece size of the reads and the
 // position within the block: words of marks are crossed at every alignment,
 // blocks end in part-filled words, and a short block follows a long one.
-TEST(ByteSource, NextControlFindsTheFirstControlByteFromEveryOffset) {
+TEST_P(ByteSourceMarks, NextControlFindsTheFirstControlByteFromEveryOffset) {
   std::mt19937 random(20261223);
   const std::size_t blockSizes[] = {1, 2, 63, 64, 65, 127, 128, 200, 512, 4096};
   for (const std::size_t blockSize : blockSizes) {
@@ -66,7 +72,7 @@ TEST(ByteSource, NextControlFindsTheFirstControlByteFromEveryOffset) {
       const std::vector<std::uint8_t> bytes = RandomBytes(random, size);
       const std::size_t cap = 1 + random() % (blockSize + 70);
       BytesFile file(bytes, cap);
-      ByteSource source(file, blockSize);
+      ByteSource source(file, blockSize, Level());
       std::size_t consumed = 0;
       for (;;) {
         const auto available = source.Available();
@@ -96,6 +102,25 @@ TEST(ByteSource, NextControlFindsTheFirstControlByteFromEveryOffset) {
         consumed += upToCtrlZ;
       }
     }
+  }
+}
+
+// Every byte value, at every place in a word of marks: the values 00h-FFh
+// and one more in turn, so that each comes at every place over 64 turns.
+TEST_P(ByteSourceMarks, EveryByteValueIsMarkedAtEveryPlaceInAWord) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < 257 * 64; ++i) {
+    bytes.push_back(i % 257 == 256 ? 'x' : static_cast<std::uint8_t>(i % 257));
+  }
+  BytesFile file(bytes, bytes.size());
+  ByteSource source(file, bytes.size(), Level());
+  const auto available = source.Available();
+  ASSERT_EQ(available.size(), bytes.size());
+  std::size_t next = bytes.size();
+  for (std::size_t offset = bytes.size(); offset-- > 0;) {
+    if (bytes[offset] <= ByteSource::kLastControl) next = offset;
+    ASSERT_EQ(source.NextControl(offset), next)
+        << "byte " << int{bytes[offset]} << " at " << offset;
   }
 }
 

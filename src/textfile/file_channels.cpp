@@ -9,8 +9,8 @@ bool InRange(ChannelNumber channel) { return channel >= kFirstChannel && channel
 
 }  // namespace
 
-FileChannels::FileChannels(FileSystem& fileSystem, std::size_t blockSize, ScanWidth width)
-    : fileSystem_(fileSystem), blockSize_(blockSize == 0 ? 1 : blockSize), width_(width) {}
+FileChannels::FileChannels(FileSystem& fileSystem, std::size_t blockSize, const ScanLevel& level)
+    : fileSystem_(fileSystem), blockSize_(blockSize == 0 ? 1 : blockSize), level_(level) {}
 
 FileChannels::~FileChannels() { CloseAllFiles(); }
 
@@ -24,9 +24,9 @@ void FileChannels::AttachText(ChannelNumber channel, std::unique_ptr<HostFile> f
   CheckChannelFree(channel, where);
   OpenChannel& slot = channels_[channel];
   if (spareBlocks_.empty()) {
-    slot.text = std::make_unique<ByteSource>(*file, BlockStorage(blockSize_), width_);
+    slot.text = std::make_unique<ByteSource>(*file, BlockStorage(blockSize_), level_);
   } else {
-    slot.text = std::make_unique<ByteSource>(*file, std::move(spareBlocks_.back()), width_);
+    slot.text = std::make_unique<ByteSource>(*file, std::move(spareBlocks_.back()), level_);
     spareBlocks_.pop_back();
   }
   slot.file = std::move(file);

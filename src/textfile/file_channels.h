@@ -25,10 +25,10 @@ namespace nodebell {
 
 class FileChannels {
  public:
-  // `width` is how the text channels' bulk reading scans (the widest the
-  // processor has, by default).
+  // `level` marks and scans the text channels' blocks (the widest this
+  // processor runs, by default).
   explicit FileChannels(FileSystem& fileSystem, std::size_t blockSize = kDefaultBlockSize,
-                        ScanWidth width = BestScanWidth());
+                        const ScanLevel& level = BestScanLevel());
   ~FileChannels();
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
@@ -70,7 +70,7 @@ class FileChannels {
 
   FileSystem& fileSystem_;
   std::size_t blockSize_;
-  ScanWidth width_;
+  const ScanLevel& level_;
   std::array<OpenChannel, kLastChannel + 1> channels_;
   int openChannels_ = 0;
   std::vector<BlockStorage> spareBlocks_;  // of closed text channels

@@ -1,22 +1,23 @@
-// What the processor offers the wide scans: AVX2, and AVX-512 with the byte
-// instructions (BW) and byte permutes (VBMI) the 64-byte scan takes, each
-// only where the operating system also keeps those registers.
+// What an x86-64 processor offers the wide kernels (kernels_avx2.cpp,
+// kernels_avx512.cpp), as the flags they are compiled with ask: AVX2 with
+// BMI1, BMI2 and POPCNT, and AVX-512 with the byte instructions (BW) and
+// byte permutes (VBMI) besides, each only where the operating system also
+// keeps those registers.
 //
-// Found without __builtin_cpu_supports: the compiler's runtime behind it
-// asks the processor for all of its features in a constructor at the start
-// of every run, some ten CPUID instructions, and in a virtual machine each
-// one traps to the host (about 3.5 us each on the machine of
-// bench/results.txt: 38 us of a short run of 450). The C library has asked
-// already at its own start and tells (<sys/platform/x86.h>, glibc 2.33 and
-// later); elsewhere the processor is asked once, on first use, only what is
-// needed.
+// Found without __builtin_cpu_supports, whose runtime asks the processor
+// for all of its features in a constructor at the start of every run, a
+// cost in a virtual machine, where each CPUID traps to the host
+// (docs/performance.md). The C library has asked already at its own start
+// and tells (<sys/platform/x86.h>, glibc 2.33 and later); elsewhere the
+// processor is asked once, on first use, only what is needed.
 #pragma once
 
 namespace nodebell {
 
 struct ProcessorFeatures {
+  // AVX2, BMI1, BMI2 and POPCNT.
   bool avx2 = false;
-  // AVX-512F, BW and VBMI, and AVX2.
+  // AVX-512F, BW and VBMI, and all of the above.
   bool avx512Bytes = false;
 };
 
@@ -25,7 +26,7 @@ struct ProcessorFeatures {
 const ProcessorFeatures& FeaturesOfThisProcessor();
 
 // Asked of the processor itself (CPUID and XGETBV), as where the C library
-// does not tell; none on other processors.
+// does not tell.
 ProcessorFeatures AskTheProcessor();
 
 }  // namespace nodebell

@@ -9,11 +9,10 @@ namespace {
 // only for what it costs at start-up.
 TEST(ProcessorFeatures, BothWaysAgreeWithTheCompilersDetection) {
   ProcessorFeatures want;
-#if defined(__x86_64__) && defined(__GNUC__)
-  want.avx2 = __builtin_cpu_supports("avx2");
+  want.avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
   want.avx512Bytes = want.avx2 && __builtin_cpu_supports("avx512f") &&
                      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-#endif
   for (const ProcessorFeatures& got : {FeaturesOfThisProcessor(), AskTheProcessor()}) {
     EXPECT_EQ(got.avx2, want.avx2);
     EXPECT_EQ(got.avx512Bytes, want.avx512Bytes);

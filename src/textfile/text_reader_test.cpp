@@ -14,6 +14,7 @@
 
 #include "fakes/error_number_of.h"
 #include "fakes/fake_host.h"
+#include "fakes/scan_levels.h"
 #include "run_error.h"
 #include "textfile/block_scan.h"
 #include "textfile/file_channels.h"
@@ -375,7 +376,14 @@ class ModelReader {
   bool more_ = true;
 };
 
-TEST(TextReaderModel, RandomFilesReadAsTheModelReadsThem) {
+// The reading rules, and the bulk reading below, once for each level of
+// this build: the marks of every level, and the scans of those with one.
+class TextReaderModel : public testing::AtEachScanLevel {};
+INSTANTIATE_AT_EACH_SCAN_LEVEL(TextReaderModel);
+class TextReaderBulk : public testing::AtEachScanLevel {};
+INSTANTIATE_AT_EACH_SCAN_LEVEL(TextReaderBulk);
+
+TEST_P(TextReaderModel, RandomFilesReadAsTheModelReadsThem) {
   // Few kinds of byte, so that every rule meets every other often.
   const std::string alphabet = std::string("ab 5,\r\n\t.-\0\x1A", 13);
   std::mt19937 random(20261223);
@@ -399,7 +407,7 @@ TEST(TextReaderModel, RandomFilesReadAsTheModelReadsThem) {
     files.AddFile("t.txt", bytes);
     files.readCap = readCap;
     files.reportsEnd = reportsEnd;
-    FileChannels channels(files, blockSize);
+    FileChannels channels(files, blockSize, Level());
     OpenTextFile(channels, "t.txt", 1);
     ModelReader model(bytes);
     for (const char kind : kinds) {
@@ -441,7 +449,7 @@ std::vector<std::string> LinesOneAtATime(const std::string& bytes) {
   return lines;
 }
 
-TEST(TextReaderBulk, PlainLinesInBulkAreTheLinesReadOneAtATime) {
+TEST_P(TextReaderBulk, PlainLinesInBulkAreTheLinesReadOneAtATime) {
   // Mostly plain CR LF lines, with every kind of line end and control byte
   // among them, so that bulk runs stop and start at every kind of line.
   const std::string alphabet = std::string("abcdef  \r\n\r\n\r\n\t\0\x1A", 17);
@@ -458,7 +466,7 @@ TEST(TextReaderBulk, PlainLinesInBulkAreTheLinesReadOneAtATime) {
     const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
     MemoryFileSystem files;
     files.AddFile("t.txt", bytes);
-    FileChannels channels(files, blockSize);
+    FileChannels channels(files, blockSize, Level());
     OpenTextFile(channels, "t.txt", 1);
     ASSERT_EQ(LinesInBulk(channels), LinesOneAtATime(bytes))
         << "round " << round << ", block " << blockSize << ", bytes "
@@ -467,11 +475,11 @@ TEST(TextReaderBulk, PlainLinesInBulkAreTheLinesReadOneAtATime) {
   }
 }
 
-TEST(TextReaderBulk, PlainLineBeyondTheBoundIsOutOfStringSpace) {
+TEST_P(TextReaderBulk, PlainLineBeyondTheBoundIsOutOfStringSpace) {
   const std::string bytes = "a\r\n" + std::string(kLongestLine + 1, 'q') + "\r\nb\r\n";
   MemoryFileSystem files;
   files.AddFile("t.txt", bytes);
-  FileChannels channels(files);
+  FileChannels channels(files, kDefaultBlockSize, Level());
   OpenTextFile(channels, "t.txt", 1);
   const std::vector<std::string> want = {"a", "!14"};
   EXPECT_EQ(LinesInBulk(channels), want);
@@ -504,15 +512,7 @@ std::string Normalised(std::string_view line) {
   return text;
 }
 
-std::vector<ScanWidth> ScanWidths() {
-  std::vector<ScanWidth> widths;
-  for (const ScanWidth width : {ScanWidth::kNone, ScanWidth::kAvx2, ScanWidth::kAvx512}) {
-    if (HasScanWidth(width)) widths.push_back(width);
-  }
-  return widths;
-}
-
-TEST(TextReaderBulk, LinesThatMayMatchInBulkAreTheMatchingLinesReadOneAtATimeAndMaybeMore) {
+TEST_P(TextReaderBulk, LinesThatMayMatchInBulkAreTheMatchingLinesReadOneAtATimeAndMaybeMore) {
   // Names of a few letters, in either case and with spaces round them, and
   // every kind of line end and control byte among them now and then.
   const std::vector<std::string> words = {"ab",   "AB", " ab ", "b",   "B",  "a b",
@@ -521,70 +521,67 @@ TEST(TextReaderBulk, LinesThatMayMatchInBulkAreTheMatchingLinesReadOneAtATimeAnd
       {"AB", "B"}, {"AB", ""}, {"", ""}, {"A B", "ABAB"}, {"A\tB", "X"}, {"AB", "AB"}};
   std::mt19937 random(2412);
   const std::size_t blockSizes[] = {1, 2, 3, 5, 63, 64, 65, 100, 512, 700, 4096, kDefaultBlockSize};
-  for (const ScanWidth width : ScanWidths()) {
-    for (int round = 0; round < 2500; ++round) {
-      std::string bytes;
-      const std::size_t count = random() % 60;
-      for (std::size_t i = 0; i < count; ++i) {
-        // Now and then a long run of plain lines, which the widest scan
-        // passes over in groups of words where none of them may match.
-        if (random() % 16 == 0) {
-          const std::string& word = words[random() % words.size()];
-          for (std::size_t run = 20 + random() % 100; run > 0; --run) {
-            bytes += random() % 8 == 0 ? word : "Name " + std::to_string(random() % 1000);
-            bytes += "\r\n";
-          }
-        }
-        bytes += words[random() % words.size()];
-        switch (random() % 40) {
-          case 0: bytes += '\t'; break;
-          case 1: bytes += '\n'; break;
-          case 2: bytes += '\r'; break;
-          case 3: bytes += std::string(1, '\0'); break;
-          case 4: bytes += '\x1A'; break;
-          case 5: bytes += '\x01'; break;
-          default: break;
-        }
-        if (random() % 8 != 0) bytes += "\r\n";
-      }
-      const std::vector<std::string>& names = nameSets[random() % nameSets.size()];
-      const ScanKeys keys{names[0], names[1]};
-      const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
-      MemoryFileSystem files;
-      files.AddFile("t.txt", bytes);
-      files.readCap = random() % 4 == 0 ? 1 + random() % 70 : 0;
-      files.reportsEnd = random() % 2 == 0;
-      FileChannels channels(files, blockSize, width);
-      OpenTextFile(channels, "t.txt", 1);
-      const std::vector<std::string> got = LinesInBulkFor(channels, keys);
-      const std::vector<std::string> want = LinesOneAtATime(bytes);
-      const std::string trace = "width " + std::to_string(static_cast<int>(width)) + ", round " +
-                                std::to_string(round) + ", block " + std::to_string(blockSize) +
-                                ", names " + ::testing::PrintToString(names) + ", bytes " +
-                                ::testing::PrintToString(bytes);
-      // The same end: the error, or none.
-      ASSERT_EQ(got.back().front() == '!', want.back().front() == '!') << trace;
-      if (want.back().front() == '!') {
-        ASSERT_EQ(got.back(), want.back()) << trace;
-      }
-      // In order, every line that equals a name handed over.
-      std::size_t next = 0;
-      for (const std::string& line : want) {
-        if (line.front() == '!' && &line == &want.back()) break;
-        const bool matching = Normalised(line) == names[0] || Normalised(line) == names[1];
-        if (next < got.size() && got[next] == line) {
-          ++next;
-        } else {
-          ASSERT_FALSE(matching) << trace << ": \"" << line << "\" not handed over";
+  for (int round = 0; round < 2500; ++round) {
+    std::string bytes;
+    const std::size_t count = random() % 60;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Now and then a long run of plain lines, which the widest scan
+      // passes over in groups of words where none of them may match.
+      if (random() % 16 == 0) {
+        const std::string& word = words[random() % words.size()];
+        for (std::size_t run = 20 + random() % 100; run > 0; --run) {
+          bytes += random() % 8 == 0 ? word : "Name " + std::to_string(random() % 1000);
+          bytes += "\r\n";
         }
       }
-      const std::size_t handedOver = got.back().front() == '!' ? got.size() - 1 : got.size();
-      ASSERT_EQ(next, handedOver) << trace << ": a line handed over that was never read";
-      EXPECT_TRUE(AtEndOfFile(channels, 1)) << trace;
-      if (want.back().front() != '!') {
-        EXPECT_EQ(channels.TextSource(1).Consumed(), std::min(bytes.find('\x1A'), bytes.size()))
-            << trace;
+      bytes += words[random() % words.size()];
+      switch (random() % 40) {
+        case 0: bytes += '\t'; break;
+        case 1: bytes += '\n'; break;
+        case 2: bytes += '\r'; break;
+        case 3: bytes += std::string(1, '\0'); break;
+        case 4: bytes += '\x1A'; break;
+        case 5: bytes += '\x01'; break;
+        default: break;
       }
+      if (random() % 8 != 0) bytes += "\r\n";
+    }
+    const std::vector<std::string>& names = nameSets[random() % nameSets.size()];
+    const ScanKeys keys{names[0], names[1]};
+    const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
+    MemoryFileSystem files;
+    files.AddFile("t.txt", bytes);
+    files.readCap = random() % 4 == 0 ? 1 + random() % 70 : 0;
+    files.reportsEnd = random() % 2 == 0;
+    FileChannels channels(files, blockSize, Level());
+    OpenTextFile(channels, "t.txt", 1);
+    const std::vector<std::string> got = LinesInBulkFor(channels, keys);
+    const std::vector<std::string> want = LinesOneAtATime(bytes);
+    const std::string trace =
+        "round " + std::to_string(round) + ", block " + std::to_string(blockSize) + ", names " +
+        ::testing::PrintToString(names) + ", bytes " + ::testing::PrintToString(bytes);
+    // The same end: the error, or none.
+    ASSERT_EQ(got.back().front() == '!', want.back().front() == '!') << trace;
+    if (want.back().front() == '!') {
+      ASSERT_EQ(got.back(), want.back()) << trace;
+    }
+    // In order, every line that equals a name handed over.
+    std::size_t next = 0;
+    for (const std::string& line : want) {
+      if (line.front() == '!' && &line == &want.back()) break;
+      const bool matching = Normalised(line) == names[0] || Normalised(line) == names[1];
+      if (next < got.size() && got[next] == line) {
+        ++next;
+      } else {
+        ASSERT_FALSE(matching) << trace << ": \"" << line << "\" not handed over";
+      }
+    }
+    const std::size_t handedOver = got.back().front() == '!' ? got.size() - 1 : got.size();
+    ASSERT_EQ(next, handedOver) << trace << ": a line handed over that was never read";
+    EXPECT_TRUE(AtEndOfFile(channels, 1)) << trace;
+    if (want.back().front() != '!') {
+      EXPECT_EQ(channels.TextSource(1).Consumed(), std::min(bytes.find('\x1A'), bytes.size()))
+          << trace;
     }
   }
 }
@@ -593,44 +590,39 @@ TEST(TextReaderBulk, LinesThatMayMatchInBulkAreTheMatchingLinesReadOneAtATimeAnd
 // stops before it, where it stands, and reading it is out of string space.
 // (It once went back to the start of the block, so that the caller list
 // read its first line again and again without end.)
-TEST(TextReaderBulk, LinesThatMayMatchStopBeforeALineBeyondTheBoundWhereverItStarts) {
-  for (const ScanWidth width : ScanWidths()) {
-    for (const std::size_t first : {1, 7, 60, 70, 200}) {
-      const std::string bytes =
-          std::string(first, 'a') + "\r\n" + std::string(kLongestLine + 1, 'q') + "\r\nb\r\n";
-      MemoryFileSystem files;
-      files.AddFile("t.txt", bytes);
-      FileChannels channels(files, kDefaultBlockSize, width);
-      OpenTextFile(channels, "t.txt", 1);
-      Text spill;
-      EXPECT_EQ(ReadTextLineView(channels, 1, spill), std::string(first, 'a'));
-      ReadPlainLinesFor(channels, 1, ScanKeys{"B", "JQP"}, [](std::string_view) {});
-      EXPECT_EQ(channels.TextSource(1).Consumed(), first + 2)
-          << static_cast<int>(width) << ", first line of " << first;
-      EXPECT_EQ(ErrorNumberOf([&] { ReadTextLineView(channels, 1, spill); }), kOutOfStringSpace);
-    }
+TEST_P(TextReaderBulk, LinesThatMayMatchStopBeforeALineBeyondTheBoundWhereverItStarts) {
+  for (const std::size_t first : {1, 7, 60, 70, 200}) {
+    const std::string bytes =
+        std::string(first, 'a') + "\r\n" + std::string(kLongestLine + 1, 'q') + "\r\nb\r\n";
+    MemoryFileSystem files;
+    files.AddFile("t.txt", bytes);
+    FileChannels channels(files, kDefaultBlockSize, Level());
+    OpenTextFile(channels, "t.txt", 1);
+    Text spill;
+    EXPECT_EQ(ReadTextLineView(channels, 1, spill), std::string(first, 'a'));
+    ReadPlainLinesFor(channels, 1, ScanKeys{"B", "JQP"}, [](std::string_view) {});
+    EXPECT_EQ(channels.TextSource(1).Consumed(), first + 2) << "first line of " << first;
+    EXPECT_EQ(ErrorNumberOf([&] { ReadTextLineView(channels, 1, spill); }), kOutOfStringSpace);
   }
 }
 
 // A name's first byte with bit 5 set may be what an LF is ('*' for LF, '-'
 // for CR): such a candidate stands for the line the LF ends, never for the
 // line after it, which may not be plain.
-TEST(TextReaderBulk, ACandidateOnALineEndIsTheLineItEnds) {
-  for (const ScanWidth width : ScanWidths()) {
-    MemoryFileSystem files;
-    files.AddFile("t.txt", "x\r\nab\r\nAB\r*AB\r\n");
-    FileChannels channels(files, 512, width);
-    OpenTextFile(channels, "t.txt", 1);
-    EXPECT_EQ(ReadTextLine(channels, 1), "x");
-    std::vector<std::string> lines;
-    ReadPlainLinesFor(channels, 1, ScanKeys{"*AB", "-AB"},
-                      [&](std::string_view line) { lines.emplace_back(line); });
-    for (const std::string& line : lines) EXPECT_EQ(line, "ab") << static_cast<int>(width);
-    EXPECT_EQ(ReadTextLine(channels, 1), "AB") << static_cast<int>(width);
-  }
+TEST_P(TextReaderBulk, ACandidateOnALineEndIsTheLineItEnds) {
+  MemoryFileSystem files;
+  files.AddFile("t.txt", "x\r\nab\r\nAB\r*AB\r\n");
+  FileChannels channels(files, 512, Level());
+  OpenTextFile(channels, "t.txt", 1);
+  EXPECT_EQ(ReadTextLine(channels, 1), "x");
+  std::vector<std::string> lines;
+  ReadPlainLinesFor(channels, 1, ScanKeys{"*AB", "-AB"},
+                    [&](std::string_view line) { lines.emplace_back(line); });
+  for (const std::string& line : lines) EXPECT_EQ(line, "ab");
+  EXPECT_EQ(ReadTextLine(channels, 1), "AB");
 }
 
-TEST(TextReaderBulk, LinesThatMayMatchReadOnFromBlockToBlock) {
+TEST_P(TextReaderBulk, LinesThatMayMatchReadOnFromBlockToBlock) {
   // Far more lines than a block holds (3 MiB): all of them go by in bulk
   // but for the line at the end of each block that the next block
   // completes, and even that one is read on where it fits. Matching lines
@@ -649,24 +641,22 @@ TEST(TextReaderBulk, LinesThatMayMatchReadOnFromBlockToBlock) {
   const auto keep = [](std::string_view line) {
     return Normalised(line) == "JOHN Q PUBLIC" || Normalised(line) == "JQP";
   };
-  for (const ScanWidth width : ScanWidths()) {
-    MemoryFileSystem files;
-    files.AddFile("t.txt", bytes);
-    FileChannels channels(files, kDefaultBlockSize, width);
-    OpenTextFile(channels, "t.txt", 1);
-    std::vector<std::string> lines;
-    Text spill;
-    do {
-      if (const std::string_view line = ReadTextLineView(channels, 1, spill); keep(line)) {
-        lines.emplace_back(line);
-      }
-      ReadPlainLinesFor(channels, 1, ScanKeys{"JOHN Q PUBLIC", "JQP"}, [&](std::string_view line) {
-        if (keep(line)) lines.emplace_back(line);
-      });
-    } while (!AtEndOfFile(channels, 1));
-    EXPECT_EQ(lines, matching) << static_cast<int>(width);
-    EXPECT_EQ(channels.TextSource(1).Consumed(), bytes.size());
-  }
+  MemoryFileSystem files;
+  files.AddFile("t.txt", bytes);
+  FileChannels channels(files, kDefaultBlockSize, Level());
+  OpenTextFile(channels, "t.txt", 1);
+  std::vector<std::string> lines;
+  Text spill;
+  do {
+    if (const std::string_view line = ReadTextLineView(channels, 1, spill); keep(line)) {
+      lines.emplace_back(line);
+    }
+    ReadPlainLinesFor(channels, 1, ScanKeys{"JOHN Q PUBLIC", "JQP"}, [&](std::string_view line) {
+      if (keep(line)) lines.emplace_back(line);
+    });
+  } while (!AtEndOfFile(channels, 1));
+  EXPECT_EQ(lines, matching);
+  EXPECT_EQ(channels.TextSource(1).Consumed(), bytes.size());
 }
 
 // ---- The longest line ------------------------------------------------------
