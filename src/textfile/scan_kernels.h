@@ -19,6 +19,10 @@ void MarkControlsAvx2(const std::uint8_t* data, std::size_t first, std::size_t l
 // kernels_sse2.cpp: 16 bytes a step, marks only.
 void MarkControlsSse2(const std::uint8_t* data, std::size_t first, std::size_t last,
                       std::uint64_t* marks);
+// kernels_neon.cpp: 16 bytes a step with Advanced SIMD.
+ScanResult ScanBlockNeon(const ScanJob& job);
+void MarkControlsNeon(const std::uint8_t* data, std::size_t first, std::size_t last,
+                      std::uint64_t* marks);
 // kernels_portable.cpp: eight bytes a step in a 64-bit word, marks only.
 void MarkControlsPortable(const std::uint8_t* data, std::size_t first, std::size_t last,
                           std::uint64_t* marks);

@@ -2,11 +2,11 @@
 // (block_scan.h) and the marks of its control bytes (byte_source.h).
 //
 // Each instruction set has a source of its own (kernels_avx512.cpp,
-// kernels_avx2.cpp, kernels_sse2.cpp, and kernels_portable.cpp for every
-// processor), compiled for it; the build takes those of the processor it
-// builds for, and one dispatch source per processor family
-// (scan_levels_*.cpp) lists them as levels, widest first. A run takes the
-// widest level its processor runs, found once.
+// kernels_avx2.cpp, kernels_sse2.cpp, kernels_neon.cpp, and
+// kernels_portable.cpp for every processor), compiled for it; the build
+// takes those of the processor it builds for, and one dispatch source per
+// processor family (scan_levels_*.cpp) lists them as levels, widest first.
+// A run takes the widest level its processor runs, found once.
 #pragma once
 
 #include <cstddef>
