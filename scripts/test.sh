@@ -15,6 +15,7 @@ set -euo pipefail
 jobs=$(nproc)
 passed=0
 failed=0
+not_run=0
 
 # The options of the normal build and of the sanitizer build.
 # Every build of the test command treats a warning in Nodebell's own code as
@@ -49,15 +50,19 @@ ctest_stage() {
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" 2>&1 |
     tee "$out" || status=$?
   count_summary "$name" "$out" || status=1
+  dispatch_levels "$out"
   rm -f "$out"
   return "$status"
 }
 
 # count_summary NAME FILE: adds the last summary line of ctest's form in FILE
-# ("N% tests passed, F tests failed out of T") to the closing count. Fails
-# when there is none, or it counts no test.
+# ("N% tests passed, F tests failed out of T") to the closing count. A test
+# that could not run on this processor counts as not run, never as passed:
+# ctest counts those it lists as skipped ("  N - NAME (Skipped)") in T, a
+# command stage names them ("not run on this processor: NAME") and leaves
+# them out of T. Fails when there is no summary, or it counts no test.
 count_summary() {
-  local name=$1 file=$2 summary total fails
+  local name=$1 file=$2 summary total fails skipped named
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+$' "$file" |
             tail -n 1 || true)
   total=${summary##* }
@@ -66,8 +71,51 @@ count_summary() {
     return 1
   fi
   fails=$(awk '{ print $4 }' <<<"$summary")
-  passed=$((passed + total - fails))
+  skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$file" || true)
+  named=$(grep -c '^not run on this processor: ' "$file" || true)
+  passed=$((passed + total - fails - skipped))
   failed=$((failed + fails))
+  not_run=$((not_run + skipped + named))
+}
+
+# levels_line: from lines "LEVEL RESULT" (RESULT "skipped" for a test of a
+# level this processor lacks), one line naming each processor level, in the
+# order of their names, with how many of its tests ran and how many could
+# not; nothing where there are none.
+levels_line() {
+  awk '
+    !($1 in seen) { seen[$1] = 1; order[++count] = $1 }
+    { if ($2 == "skipped") skipped[$1]++; else ran[$1]++ }
+    END {
+      if (count == 0) exit
+      for (i = 2; i <= count; i++) {
+        for (j = i; j > 1 && order[j - 1] > order[j]; j--) {
+          swap = order[j]; order[j] = order[j - 1]; order[j - 1] = swap
+        }
+      }
+      line = "== dispatch levels:"
+      for (i = 1; i <= count; i++) {
+        level = order[i]
+        line = line (i > 1 ? ";" : "") " " level " " (ran[level] + 0) " run"
+        if (skipped[level]) line = line ", " skipped[level] " not run (not on this processor)"
+      }
+      print line
+    }'
+}
+
+# dispatch_levels FILE: the levels line of the tests named
+# Level/SUITE.TEST/LEVEL in the ctest output FILE.
+dispatch_levels() {
+  sed -nE 's/.*Test +#[0-9]+: Level\/[^ ]*\/([A-Za-z0-9_]+) .*\*\*\*Skipped.*/\1 skipped/p; t
+           s/.*Test +#[0-9]+: Level\/[^ ]*\/([A-Za-z0-9_]+) .*/\1 run/p' "$1" | levels_line
+}
+
+# report_levels REPORT: the same from the GoogleTest report of a command
+# stage's unit tests, where there is one.
+report_levels() {
+  [ -f "$1" ] || return 0
+  sed -nE 's/.*<testcase name="[^"]*\/([A-Za-z0-9_]+)".* result="([a-z]+)".* classname="Level\/.*/\1 \2/p' \
+    "$1" | levels_line
 }
 
 # command_stage NAME COMMAND...: runs a stage that is a command of its own
@@ -86,7 +134,9 @@ command_stage() {
 }
 
 closing_count() {
-  echo "all test runs: $passed passed, $failed failed"
+  local tail=""
+  [ "$not_run" -eq 0 ] || tail=", $not_run not run"
+  echo "all test runs: $passed passed, $failed failed$tail"
 }
 
 main() {
@@ -106,13 +156,16 @@ main() {
 
   echo "== Build for 64-bit Windows and test under Wine"
   command_stage "64-bit Windows under Wine" scripts/test-windows.sh win64
+  report_levels build-windows/tests/unit-tests.xml
   echo "== Build for 32-bit Windows and test under 32-bit Wine"
   command_stage "32-bit Windows under Wine" scripts/test-windows.sh win32
+  report_levels build-win32/unit-tests/tests/unit-tests.xml
 
   local target
   for target in aarch64 armhf armel; do
     echo "== Build for Linux on $target and test under qemu"
     command_stage "Linux on $target under qemu" scripts/build-cross.sh "$target" --tests
+    report_levels "build-$target/tests/unit-tests.xml"
   done
 
   echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer"

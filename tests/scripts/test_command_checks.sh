@@ -12,6 +12,9 @@
 # command    a stage that is a command of its own joins the count by its last
 #            summary line, and fails when the command fails, or prints no
 #            summary
+# skips      a test of a level this processor lacks counts as not run,
+#            never as passed, whether ctest skipped it or a command stage
+#            named it, and each stage names the levels with what of them ran
 # generator  a build tree made with another generator is configured afresh
 # demo       the build stage builds the tests again in a tree that
 #            scripts/demo.sh configured without them
@@ -94,6 +97,38 @@ case $check in
     fi
     grep -qx '== Silent: no test ran' "$scratch/log" || fail "no word of the missing tests"
     [ "$(closing_count)" = "all test runs: 5 passed, 0 failed" ] || fail "$(closing_count)"
+    ;;
+  skips)
+    mkdir -p "$scratch/source"
+    {
+      echo 'cmake_minimum_required(VERSION 3.16)'
+      echo 'project(fixture NONE)'
+      echo 'enable_testing()'
+      echo 'add_test(NAME Level/Scan.Lines/AVX2 COMMAND true)'
+      echo 'add_test(NAME Level/Scan.Lines/AVX512 COMMAND sh -c "exit 77")'
+      echo 'set_tests_properties(Level/Scan.Lines/AVX512 PROPERTIES SKIP_RETURN_CODE 77)'
+      echo 'add_test(NAME Other.Test COMMAND true)'
+    } >"$scratch/source/CMakeLists.txt"
+    cmake -S "$scratch/source" -B "$scratch/build" -G Ninja >/dev/null
+    ctest_stage Skips "$scratch/build" >"$scratch/log" || fail "a stage with a skipped test failed"
+    [ "$(closing_count)" = "all test runs: 2 passed, 0 failed, 1 not run" ] ||
+      fail "$(closing_count)"
+    levels='== dispatch levels: AVX2 1 run; AVX512 0 run, 1 not run (not on this processor)'
+    grep -qxF "$levels" "$scratch/log" || fail "no line of the levels: $(grep dispatch "$scratch/log")"
+    # A command stage names what it could not run and leaves it out of its
+    # count; its unit tests' report gives the levels.
+    printf 'not run on this processor: Level/Scan.Lines/AVX512\n%s\n' \
+      '100% tests passed, 0 tests failed out of 1' >"$scratch/command"
+    count_summary Command "$scratch/command" || fail "a command stage's summary was not taken"
+    [ "$(closing_count)" = "all test runs: 3 passed, 0 failed, 2 not run" ] ||
+      fail "$(closing_count)"
+    {
+      echo '<testcase name="Lines/AVX2" status="run" result="completed" classname="Level/Scan" />'
+      echo '<testcase name="Lines/AVX512" status="run" result="skipped" classname="Level/Scan">'
+      echo '<testcase name="Other" status="run" result="completed" classname="Unit" />'
+    } >"$scratch/report.xml"
+    [ "$(report_levels "$scratch/report.xml")" = "$levels" ] ||
+      fail "the report's levels: $(report_levels "$scratch/report.xml")"
     ;;
   generator)
     fixture "$scratch/source" true
