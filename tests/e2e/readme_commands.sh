@@ -6,7 +6,8 @@
 #   readme_commands.sh SOURCE BINARY WORK
 #
 # the sed line that mends LF line ends, the iconv line that brings a caller
-# list to code page 437, and the od line that shows the page-bell flag.
+# list to code page 437, and the od line that shows the page-bell flag; and
+# the lines of the systemd service that the README quotes.
 set -uo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -69,4 +70,12 @@ shown=$(grep -A1 -m1 -F -- "    \$ $od_line" "$readme" | sed -n '2s/^    //p')
 [ "$(cd "$dir" && eval "$od_line")" = "$shown" ] ||
   fail "$od_line shows $(cd "$dir" && eval "$od_line"), the README $shown"
 
-echo "the README's sed, iconv and od lines run as written"
+# What the README says the service writes to the journal when it does not
+# run the program is what the service writes.
+while IFS= read -r message; do
+  grep -qF -- "$message" "$readme" || fail "README.md does not quote the service's \"$message\""
+done < <(sed -n 's/.*echo "nodebell: \$\$drop: \([^"]*\)".*/\1/p' "$source/systemd/nodebell@.service.in")
+[ "$(sed -n 's/.*echo "nodebell: \$\$drop: \([^"]*\)".*/\1/p' "$source/systemd/nodebell@.service.in" |
+  wc -l)" -eq 2 ] || fail "the service's messages were not found"
+
+echo "the README's sed, iconv and od lines run as written; it quotes the service's messages"

@@ -31,13 +31,8 @@ set -uo pipefail
 # SIGPIPE), which depends on timing. What a check reads is taken whole
 # instead: grep -q PATTERN <<<"$(COMMAND)".
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() { echo "SKIP: $*" >&2; exit 77; }
-need() {
-  command -v "$1" >/dev/null && return
-  [ "${NODEBELL_REQUIRE_TOOLS:-0}" = 1 ] && fail "$1 is not installed"
-  skip "$1 is not installed"
-}
+# shellcheck source=../check_helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../check_helpers.sh"
 
 # Runs the program with no terminal at all: a new session (no controlling
 # terminal), standard input from /dev/null, standard output and standard error

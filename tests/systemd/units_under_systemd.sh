@@ -31,13 +31,8 @@
 # NODEBELL_REQUIRE_TOOLS=1 (the test command) a missing tool is a failure.
 set -uo pipefail
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() { echo "SKIP: $*" >&2; exit 77; }
-need() {
-  command -v "$1" >/dev/null && return
-  [ "${NODEBELL_REQUIRE_TOOLS:-0}" = 1 ] && fail "$1 is not installed"
-  skip "$1 is not installed"
-}
+# shellcheck source=../check_helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../check_helpers.sh"
 
 manager=/lib/systemd/systemd
 journald=/lib/systemd/systemd-journald
