@@ -53,14 +53,7 @@ jobs=${NODEBELL_JOBS:-$(nproc)}
 gtest=$root/$build/googletest
 options=()
 if [ $tests = ON ]; then
-  if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
-    echo "== GoogleTest for $target"
-    cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
-    cmake --build "$build/googletest-build" -j "$jobs" >/dev/null
-    cmake --install "$build/googletest-build" >/dev/null
-  fi
+  scripts/build-googletest.sh "$toolchain" "$gtest"
   options+=(-DGTest_DIR="$gtest/lib/cmake/GTest")
 fi
 

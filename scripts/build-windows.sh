@@ -71,14 +71,7 @@ configure() {
 
 if [ $tests = ON ]; then
   gtest=$root/$tests_build/googletest
-  if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
-    echo "== GoogleTest for $target"
-    cmake -S /usr/src/googletest -B "$tests_build/googletest-build" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$tests_toolchain" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
-    cmake --build "$tests_build/googletest-build" -j "$jobs" >/dev/null
-    cmake --install "$tests_build/googletest-build" >/dev/null
-  fi
+  scripts/build-googletest.sh "$tests_toolchain" "$gtest"
   configure "$tests_build" "$tests_toolchain" ON -DGTest_DIR="$gtest/lib/cmake/GTest"
   if [ "$tests_build" != "$build" ]; then
     cmake --build "$tests_build" -j "$jobs" --target nodebell_unit_tests

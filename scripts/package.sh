@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Makes the release files of Nodebell in build-package/ (or --out DIR):
 #
-#   nodebell_<version>_<arch>.deb          the Debian package
+#   nodebell_<version>_<arch>.deb          the Debian package, for this
+#                                          machine's architecture and for
+#                                          arm64 and armhf
 #   nodebell-<version>-linux-<cpu>.tar.gz  the statically linked program with
 #                                          its manual page, units, README,
-#                                          LICENSE, changes and example node
+#                                          LICENSE, changes and example node,
+#                                          for this machine's processor and
+#                                          for aarch64, armhf and armel
 #   nodebell-<version>-win64.zip           nodebell.exe for 64-bit Windows
 #                                          with the README, LICENSE, changes
 #                                          and example node, every text file
 #                                          with CR LF
+#   nodebell-<version>-win32.zip           the same for 32-bit Windows, from
+#                                          XP SP3 on
 #   SHA256SUMS                             the checksums of all of them
 #
 #   scripts/package.sh [--out DIR] [--no-install-deps]
-#   sudo dpkg -i build-package/nodebell_*.deb
+#   sudo dpkg -i build-package/nodebell_*_$(dpkg --print-architecture).deb
 #   (cd build-package && sha256sum -c SHA256SUMS)
 #
 # Each file is made from a release build of its own, under DIR:
@@ -26,11 +32,21 @@
 #                 cmake -S . -B DIR/deb -G Ninja -DCMAKE_BUILD_TYPE=Release \
 #                   -DNODEBELL_STATIC=OFF -DNODEBELL_BUILD_TESTS=OFF -DNODEBELL_BUILD_BENCH=OFF \
 #                   -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
-#   DIR/static  the archive's program, linked statically as by default
-#               (-DNODEBELL_STATIC=ON), for start-up speed.
-#   DIR/win64   the Windows program, cross-built with mingw-w64
-#               (-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake), one
-#               static file that needs no DLL beyond Windows' own.
+#   DIR/deb-arm64, DIR/deb-armhf
+#               the same cross-built with Debian's cross compilers
+#               (cmake/linux-aarch64.cmake, linux-armhf.cmake) and the flags
+#               dpkg-buildflags gives for that architecture (DEB_HOST_ARCH);
+#               dpkg-shlibdeps reads the libraries of the cross compiler's
+#               root, whose packages bear the names of the target's own with
+#               "-ARCH-cross" or ":ARCH" added, which the Depends drops.
+#   DIR/static, DIR/static-aarch64, DIR/static-armhf, DIR/static-armel
+#               the archives' programs, linked statically as by default
+#               (-DNODEBELL_STATIC=ON), for start-up speed; for ARM with the
+#               toolchain files cmake/linux-<cpu>.cmake.
+#   DIR/win64, DIR/win32
+#               the Windows programs, cross-built with mingw-w64
+#               (cmake/mingw-w64-x86_64.cmake, mingw-w64-i686.cmake), one
+#               static file each that needs no DLL beyond Windows' own.
 #
 # With NODEBELL_WERROR=ON in the environment (the test command sets it), a
 # warning in Nodebell's own code fails the build.
@@ -69,6 +85,15 @@ release_day=$(sed -n '/^## /{s/^## [^ ]* (\(.*\))$/\1/p;q}' CHANGELOG.md)
 SOURCE_DATE_EPOCH=$(date -u -d "$release_day 00:00:00" +%s)
 export SOURCE_DATE_EPOCH
 
+# The GNU triple of Debian's cross compiler for a Debian architecture or a
+# processor of the archives' names.
+declare -A triple=([arm64]=aarch64-linux-gnu [aarch64]=aarch64-linux-gnu
+                   [armhf]=arm-linux-gnueabihf [armel]=arm-linux-gnueabi)
+# The toolchain file of a Debian architecture or an archive's processor.
+declare -A toolchain=([arm64]=linux-aarch64 [aarch64]=linux-aarch64 [armhf]=linux-armhf
+                      [armel]=linux-armel)
+native_arch=$(dpkg --print-architecture)
+
 # Configures and builds the program and its documents in DIR/$1; the other
 # arguments go to cmake.
 build() {
@@ -79,8 +104,8 @@ build() {
     "$@" >"$tree.configure.log" 2>&1 ||
     { cat "$tree.configure.log"; exit 1; }
   cmake --build "$tree"
-  # The Windows build makes no Debian control file to read the version from;
-  # it is the same source as the others.
+  # The Windows builds make no Debian control file to read the version
+  # from; they are the same source as the others.
   [ -f "$tree/deb/control" ] || return 0
   local built
   built=$(sed -n 's/^Version: //p' "$tree/deb/control")
@@ -90,42 +115,67 @@ build() {
 
 # Installs the build in DIR/$1 under the prefix $2 into the staging folder
 # $3, as root would install it: directories 0755, files 0644, programs 0755,
-# debugging data and the compiler's notes stripped as Debian strips them.
+# debugging data and the compiler's notes stripped as Debian strips them,
+# with the strip of the GNU triple $4 (none: this machine's).
 stage() {
-  local tree=$out/$1 prefix=$2 root=$3
+  local tree=$out/$1 prefix=$2 root=$3 strip=${4:+$4-}strip
   rm -rf "$root"
   DESTDIR=$root cmake --install "$tree" --prefix "$prefix" >/dev/null
   find "$root" -type d -exec chmod 0755 {} +
   find "$root" -type f -exec chmod 0644 {} +
   chmod 0755 "$root$prefix/bin/nodebell"
-  strip --remove-section=.comment --remove-section=.note --strip-unneeded \
+  "$strip" --remove-section=.comment --remove-section=.note --strip-unneeded \
     "$root$prefix/bin/nodebell"
 }
 
+# The Debian package for the architecture $1.
 make_deb() {
-  local root=$out/deb-root arch depends size deb
-  # Debian's build flags, for the package's build alone: declared local, the
-  # exported flags end with this function.
+  local arch=$1 tree=deb cross="" options=() depends size deb
+  if [ "$arch" != "$native_arch" ]; then
+    tree=deb-$arch cross=${triple[$arch]}
+    options=(-DCMAKE_TOOLCHAIN_FILE="$source/cmake/${toolchain[$arch]}.cmake")
+  fi
+  local root=$out/$tree-root
+  # Debian's build flags for that architecture, for the package's build
+  # alone: declared local, the exported flags end with this function.
   # shellcheck disable=SC2046
   local $(dpkg-buildflags --list)
-  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-  build deb -DNODEBELL_STATIC=OFF -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" \
+  eval "$(DEB_HOST_ARCH=$arch DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+  build "$tree" "${options[@]}" -DNODEBELL_STATIC=OFF -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" \
     -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
-  stage deb /usr "$root"
+  stage "$tree" /usr "$root" "$cross"
   install -D -m 0644 packaging/deb/lintian-overrides "$root/usr/share/lintian/overrides/nodebell"
 
   mkdir -p "$root/DEBIAN"
   install -m 0755 packaging/deb/postinst packaging/deb/prerm packaging/deb/postrm "$root/DEBIAN/"
   # dpkg-shlibdeps reads the package's libraries off the binary; it wants a
-  # debian/control of a source package to stand beside it.
+  # debian/control of a source package to stand beside it. A cross-built
+  # binary's libraries are those of the cross compiler's root, whose
+  # packages are the target's own renamed (libc6-arm64-cross, libc6:arm64):
+  # the package depends on the target's own names.
   mkdir -p "$out/shlibdeps/debian"
   : >"$out/shlibdeps/debian/control"
-  depends=$(cd "$out/shlibdeps" && dpkg-shlibdeps -O "$root/usr/bin/nodebell" |
-            sed -n 's/^shlibs:Depends=//p')
+  depends=$(cd "$out/shlibdeps" &&
+            DEB_HOST_ARCH=$arch dpkg-shlibdeps -O ${cross:+-l/usr/$cross/lib} \
+              "$root/usr/bin/nodebell" |
+            sed -n 's/^shlibs:Depends=//p' | sed -e "s/-$arch-cross//g" -e "s/:$arch//g")
   [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependency" >&2; exit 1; }
-  arch=$(dpkg --print-architecture)
+  # A cross library's shlibs file may name no version (libstdc++6's does
+  # not). The program, built by the same compiler from the same source,
+  # needs the version that the package for this machine names.
+  if [ -n "$cross" ]; then
+    local item versioned=()
+    while IFS= read -r item; do
+      [[ $item == *"("* ]] || item=$(grep -o "$item ([^)]*)" <<<"$native_depends" || echo "$item")
+      versioned+=("$item")
+    done < <(sed 's/, */\n/g' <<<"$depends")
+    depends=$(printf '%s, ' "${versioned[@]}")
+    depends=${depends%, }
+  else
+    native_depends=$depends
+  fi
   size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
-  grep -v '^#' "$out/deb/deb/control" |
+  grep -v '^#' "$out/$tree/deb/control" |
     sed -e "s/%ARCHITECTURE%/$arch/" -e "s/%INSTALLED_SIZE%/$size/" -e "s/%DEPENDS%/$depends/" \
       >"$root/DEBIAN/control"
   (cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) \
@@ -137,15 +187,22 @@ make_deb() {
   artifacts+=("$deb")
 }
 
+# The archive for Linux on the processor $1 (this machine's, as uname -m
+# names it, or aarch64, armhf, armel).
 make_linux_archive() {
-  local root=$out/static-root name top
-  build static -DNODEBELL_STATIC=ON
+  local cpu=$1 tree=static cross="" options=() name top
+  if [ "$cpu" != "$(uname -m)" ]; then
+    tree=static-$cpu cross=${triple[$cpu]}
+    options=(-DCMAKE_TOOLCHAIN_FILE="$source/cmake/${toolchain[$cpu]}.cmake")
+  fi
+  local root=$out/$tree-root
+  build "$tree" "${options[@]}" -DNODEBELL_STATIC=ON
   # The units as installed under /usr/local, where the README says to put
   # the program from the archive.
-  stage static /usr/local "$root"
-  name=nodebell-$version-linux-$(uname -m)
+  stage "$tree" /usr/local "$root" "$cross"
+  name=nodebell-$version-linux-$cpu
   top=$out/archive/$name
-  rm -rf "$out/archive" && mkdir -p "$top"
+  rm -rf "$top" && mkdir -p "$top"
   cp "$root/usr/local/bin/nodebell" "$root/usr/local/lib/systemd/system/nodebell@.path" \
     "$root/usr/local/lib/systemd/system/nodebell@.service" "$top/"
   cp man/nodebell.1 README.md LICENSE CHANGELOG.md "$top/"
@@ -157,12 +214,18 @@ make_linux_archive() {
   artifacts+=("$name.tar.gz")
 }
 
-make_win64_zip() {
-  local name=nodebell-$version-win64 top file
-  build win64 -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake"
+# The zip for Windows, $1 win64 or win32.
+make_windows_zip() {
+  local windows=$1 name=nodebell-$version-$1 top file toolchain_file mingw
+  if [ "$windows" = win64 ]; then
+    toolchain_file=mingw-w64-x86_64 mingw=x86_64-w64-mingw32
+  else
+    toolchain_file=mingw-w64-i686 mingw=i686-w64-mingw32
+  fi
+  build "$windows" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/$toolchain_file.cmake"
   top=$out/zip/$name
-  rm -rf "$out/zip" && mkdir -p "$top"
-  x86_64-w64-mingw32-strip -o "$top/nodebell.exe" "$out/win64/nodebell.exe"
+  rm -rf "$top" && mkdir -p "$top"
+  "$mingw-strip" -o "$top/nodebell.exe" "$out/$windows/nodebell.exe"
   # CR LF in every text file, as Windows' own editors and the program
   # itself (the example node) want them.
   for file in README.md LICENSE CHANGELOG.md; do
@@ -177,9 +240,9 @@ make_win64_zip() {
 }
 
 artifacts=()
-make_deb
-make_linux_archive
-make_win64_zip
+for arch in "$native_arch" arm64 armhf; do make_deb "$arch"; done
+for cpu in "$(uname -m)" aarch64 armhf armel; do make_linux_archive "$cpu"; done
+for windows in win64 win32; do make_windows_zip "$windows"; done
 (cd "$out" && sha256sum "${artifacts[@]}" >SHA256SUMS)
 
 echo "Made in $out:"

@@ -139,7 +139,11 @@ int EnterNodebell(Host& host) {
     return kSuccessStatus;
   }
   if (option == "--version" || option == "-V") {
-    host.process.WriteStandardOutput("nodebell " + std::string(kVersionText) + "\n");
+    // Appended, not a literal + string: GCC 12 takes that for an
+    // overlapping memcpy (-Wrestrict) where it inlines it.
+    std::string line = "nodebell ";
+    line.append(kVersionText).append("\n");
+    host.process.WriteStandardOutput(line);
     return kSuccessStatus;
   }
   if (option == "--check") {

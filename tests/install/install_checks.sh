@@ -16,11 +16,19 @@
 #   install_checks.sh errors SOURCE                 exit-status list of the page
 #   install_checks.sh version BINARY SOURCE         page and changes at the program's version
 #   install_checks.sh package SOURCE OUT            scripts/package.sh into OUT
-#   install_checks.sh lintian OUT                   lintian --pedantic on the .deb
-#   install_checks.sh deb SOURCE OUT WORK           the .deb's contents, and it runs
+#   install_checks.sh lintian OUT [ARCH]            lintian --pedantic on the .deb
+#   install_checks.sh deb SOURCE OUT WORK [ARCH]    the .deb's contents, and it runs
 #   install_checks.sh scripts OUT WORK              maintainer scripts, no systemd
 #   install_checks.sh scripts-systemd OUT WORK      maintainer scripts, systemd running
-#   install_checks.sh archive OUT WORK              the .tar.gz's contents, and it runs
+#   install_checks.sh archive OUT WORK [CPU SOURCE] the .tar.gz's contents, and it runs
+#   install_checks.sh windows OUT WORK SOURCE WINDOWS
+#                                                   the zip (win64, win32): contents, DLLs
+#   install_checks.sh xp-imports EXE                nothing that Windows XP lacks
+#
+# ARCH is a Debian architecture (default: this machine's), CPU a processor
+# as the archives name it (default: this machine's, as uname -m says); a
+# program for another runs under qemu-user, as the oldest processor it is
+# for (the toolchain file's NODEBELL_CROSS_CPU, cmake/linux-CPU.cmake).
 #
 # Exit 0 passed, 1 failed, 77 skipped (a tool this check needs is missing, or
 # this machine cannot run it). With NODEBELL_REQUIRE_TOOLS=1 (the test
@@ -172,6 +180,120 @@ artifact() {
   found=$(cd "$1" && ls $2 2>/dev/null)
   [ "$(wc -w <<<"$found")" -eq 1 ] || fail "not exactly one $2 in $1: $found"
   echo "$1/$found"
+}
+
+# The Debian package of OUT for the architecture ARCH (default: this
+# machine's).
+deb_of() { artifact "$1" "nodebell_2.00_${2:-$(dpkg --print-architecture)}.deb"; }
+
+# What `file` must say of a program for CPU (as the archives name it, or a
+# Debian architecture).
+file_says() {
+  case $1 in
+    x86_64 | amd64) echo 'ELF 64-bit LSB .*x86-64' ;;
+    aarch64 | arm64) echo 'ELF 64-bit LSB .*ARM aarch64' ;;
+    armhf | armel) echo 'ELF 32-bit LSB .*ARM, EABI5' ;;
+    *) echo "no such processor: $1" ;;
+  esac
+}
+
+# Fails unless the ELF program BINARY is for CPU: what `file` says, and for
+# 32-bit ARM the attributes that tell ARMv7 with hardware floating point
+# (armhf) from ARMv5TE code with software floating point (armel, which a
+# Pi 1 or a Pi Zero runs).
+check_program_for() {
+  local binary=$1 cpu=$2 said attributes
+  said=$(file -b "$binary")
+  grep -qE "$(file_says "$cpu")" <<<"$said" || fail "$binary is not for $cpu: $said"
+  case $cpu in
+    armhf | armel) attributes=$(readelf -A "$binary") ;;
+    *) return 0 ;;
+  esac
+  if [ "$cpu" = armhf ]; then
+    grep -q 'Tag_CPU_arch: v7' <<<"$attributes" || fail "$binary is not ARMv7: $attributes"
+    grep -q 'Tag_ABI_VFP_args: VFP registers' <<<"$attributes" ||
+      fail "$binary does not pass floating point in VFP registers"
+  else
+    grep -q 'Tag_CPU_arch: v5TE' <<<"$attributes" || fail "$binary is not ARMv5TE code: $attributes"
+    grep -q 'Tag_ABI_VFP_args' <<<"$attributes" && fail "$binary takes hardware floating point"
+  fi
+  return 0
+}
+
+# The words that run a program for CPU here: nothing for this machine's
+# processor, else qemu-user as the toolchain file's oldest processor, with
+# the libraries of the cross compiler's root (for a dynamic program).
+emulator_for() {
+  local cpu=$1 source=$2 file
+  case $cpu in x86_64 | amd64) return 0 ;; esac
+  case $cpu in arm64) cpu=aarch64 ;; esac
+  file=$source/cmake/linux-$cpu.cmake
+  [ -f "$file" ] || fail "no toolchain file $file"
+  local qemu triple processor
+  qemu=$(sed -n 's/^set(NODEBELL_CROSS_QEMU \(.*\))$/\1/p' "$file")
+  triple=$(sed -n 's/^set(NODEBELL_CROSS_TRIPLE \(.*\))$/\1/p' "$file")
+  processor=$(sed -n 's/^set(NODEBELL_CROSS_CPU \(.*\))$/\1/p' "$file")
+  need "$qemu"
+  echo "$qemu -cpu $processor -L /usr/$triple"
+}
+
+# The names of the files in the archive (tar.gz or zip) ARCHIVE below its
+# top folder, one a line, sorted.
+contents_of() {
+  case $1 in
+    *.zip) unzip -Z1 "$1" ;;
+    *) tar -tzf "$1" ;;
+  esac | sed 's|^[^/]*/||' | grep -v '^$' | LC_ALL=C sort
+}
+
+# Fails unless the unpacked release folders TOP and SIBLING hold the same
+# files, the same in each but the program PROGRAM.
+check_same_as_sibling() {
+  local top=$1 sibling=$2 program=$3
+  diff <(cd "$top" && find . -type f | LC_ALL=C sort) \
+    <(cd "$sibling" && find . -type f | LC_ALL=C sort) >/dev/null ||
+    fail "$(basename "$top") and $(basename "$sibling") hold different files"
+  diff -r -x "$program" "$top" "$sibling" >/dev/null ||
+    fail "$(basename "$top") and $(basename "$sibling") differ beyond $program"
+}
+
+# The functions of KERNEL32 that arrived with Windows Vista or later, which
+# a program for Windows XP may not import.
+vista_functions=(GetTickCount64 FlsAlloc FlsFree FlsGetValue FlsSetValue InitializeSRWLock
+  AcquireSRWLockExclusive AcquireSRWLockShared ReleaseSRWLockExclusive ReleaseSRWLockShared
+  TryAcquireSRWLockExclusive TryAcquireSRWLockShared InitializeConditionVariable
+  SleepConditionVariableCS SleepConditionVariableSRW WakeConditionVariable
+  WakeAllConditionVariable InitOnceExecuteOnce InitOnceBeginInitialize InitOnceComplete
+  GetFileInformationByHandleEx SetFileInformationByHandle CreateSymbolicLinkW
+  CreateSymbolicLinkA CompareStringEx GetLocaleInfoEx LCMapStringEx GetUserDefaultLocaleName
+  CancelIoEx GetFinalPathNameByHandleW GetFinalPathNameByHandleA CreateEventExW CreateMutexExW
+  CreateSemaphoreExW GetSystemTimePreciseAsFileTime GetCurrentProcessorNumber
+  QueryFullProcessImageNameW GetErrorMode SetThreadErrorMode CreateFile2
+  GetLogicalProcessorInformationEx WaitOnAddress GetDynamicTimeZoneInformation)
+
+# Fails unless the 32-bit Windows program EXE starts on Windows XP: its
+# header asks for no newer subsystem than XP's (5.1), it needs no DLL
+# beyond KERNEL32, msvcrt and SHELL32, and imports no function that arrived
+# with Vista or later.
+check_xp_imports() {
+  local exe=$1 table dlls imported function major minor
+  table=$(i686-w64-mingw32-objdump -p "$exe") || fail "objdump cannot read $exe"
+  grep -q 'file format pei-i386' <<<"$(i686-w64-mingw32-objdump -f "$exe")" ||
+    fail "$exe is no 32-bit Windows program"
+  major=$(sed -n 's/^MajorSubsystemVersion[[:space:]]*//p' <<<"$table")
+  minor=$(sed -n 's/^MinorSubsystemVersion[[:space:]]*//p' <<<"$table")
+  [ $((major * 100 + minor)) -le 501 ] || fail "$exe asks for subsystem $major.$minor, newer than XP's 5.1"
+  dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$table" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+  for dll in $dlls; do
+    case $dll in KERNEL32.DLL | MSVCRT.DLL | SHELL32.DLL) ;; *) fail "$exe needs $dll" ;; esac
+  done
+  imported=$(awk -F'\t' '/^\tDLL Name:/ { listing = 1; next }
+                         listing && NF >= 3 { split($3, words, " "); print words[2] }' <<<"$table")
+  [ -n "$imported" ] || fail "no imported function found in $exe"
+  for function in "${vista_functions[@]}"; do
+    grep -qx "$function" <<<"$imported" && fail "$exe imports $function, which Windows XP lacks"
+  done
+  echo "$(basename "$exe"): subsystem $major.$minor, DLLs $dlls$(wc -l <<<"$imported") functions, none newer than XP"
 }
 
 case ${1:-} in
@@ -351,40 +473,57 @@ package)
   need sha256sum
   need x86_64-w64-mingw32-g++-posix
   need zip
+  need i686-w64-mingw32-g++-win32
+  need aarch64-linux-gnu-g++
+  need arm-linux-gnueabihf-g++
+  need arm-linux-gnueabi-g++
+  need zip
   rm -rf "$out"
   "$source/scripts/package.sh" --out "$out" --no-install-deps >"$out.log" 2>&1 ||
     fail "scripts/package.sh failed: $(tail -n 30 "$out.log")"
-  deb=$(artifact "$out" 'nodebell_2.00_*.deb') || exit 1
-  archive=$(artifact "$out" 'nodebell-2.00-linux-*.tar.gz') || exit 1
+  made=()
+  for arch in "$(dpkg --print-architecture)" arm64 armhf; do
+    made+=("$(basename "$(deb_of "$out" "$arch")")") || exit 1
+  done
+  for cpu in "$(uname -m)" aarch64 armhf armel; do
+    made+=("$(basename "$(artifact "$out" "nodebell-2.00-linux-$cpu.tar.gz")")") || exit 1
+  done
+  for windows in win64 win32; do
+    made+=("$(basename "$(artifact "$out" "nodebell-2.00-$windows.zip")")") || exit 1
+  done
   # SHA256SUMS covers every release file, and each sum holds.
   listed=$(awk '{ print $2 }' "$out/SHA256SUMS" | LC_ALL=C sort)
   present=$(cd "$out" && ls -- *.deb *.tar.gz *.zip 2>/dev/null | LC_ALL=C sort)
   [ "$listed" = "$present" ] || fail "SHA256SUMS lists $listed, the release files are $present"
+  [ "$(printf '%s\n' "${made[@]}" | LC_ALL=C sort)" = "$present" ] ||
+    fail "the release files are $present, not ${made[*]}"
   (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "a checksum of SHA256SUMS does not hold"
-  zip=$(artifact "$out" 'nodebell-2.00-win64.zip') || exit 1
-  echo "made $(basename "$deb"), $(basename "$archive"), $(basename "$zip") and SHA256SUMS over all"
+  echo "made ${made[*]} and SHA256SUMS over all"
   ;;
 
 lintian)
-  out=$2
+  out=$2 arch=${3:-}
   need lintian
-  deb=$(artifact "$out" 'nodebell_2.00_*.deb') || exit 1
+  deb=$(deb_of "$out" "$arch") || exit 1
+  report=$out/lintian-$(basename "$deb" .deb).txt
   # Every tag lintian knows, the pedantic and the experimental ones too; the
   # overridden ones are shown with their reasons (O: and N: lines).
   lintian --pedantic --display-info --display-experimental --show-overrides "$deb" \
-    >"$out/lintian.txt" 2>&1
+    >"$report" 2>&1
   rc=$?
-  cat "$out/lintian.txt"
+  cat "$report"
   [ "$rc" -eq 0 ] || fail "lintian exited with $rc"
-  grep -qE '^(E|W):' "$out/lintian.txt" && fail "lintian reports errors or warnings"
-  echo "lintian --pedantic: no error and no warning"
+  grep -qE '^(E|W):' "$report" && fail "lintian reports errors or warnings"
+  echo "lintian --pedantic on $(basename "$deb"): no error and no warning"
   ;;
 
 deb)
-  source=$2 out=$3 work=$4
+  source=$2 out=$3 work=$4 arch=${5:-$(dpkg --print-architecture)}
   need dpkg-deb
   need readelf
-  deb=$(artifact "$out" 'nodebell_2.00_*.deb') || exit 1
+  need file
+  deb=$(deb_of "$out" "$arch") || exit 1
+  emulator=$(emulator_for "$arch" "$source") || exit 1
   rm -rf "$work" && mkdir -p "$work" || fail "no $work"
   field() { dpkg-deb -f "$deb" "$1"; }
   [ "$(field Package)" = nodebell ] || fail "Package is $(field Package)"
@@ -409,6 +548,12 @@ deb)
   grep -q GNU_RELRO <<<"$(readelf -l "$binary")" || fail "the packaged binary has no read-only relocations"
   grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$(readelf -d "$binary")" || fail "the packaged binary does not bind at start-up"
   grep -q 'libc6' <<<"$(field Depends)" || fail "Depends lacks libc6: $(field Depends)"
+  [ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture), not $arch"
+  check_program_for "$binary" "$arch"
+  # The same files as the package for this machine, the program aside.
+  native=$(deb_of "$out") || exit 1
+  [ "$(dpkg-deb -c "$deb" | awk '{ print $NF }')" = "$(dpkg-deb -c "$native" | awk '{ print $NF }')" ] ||
+    fail "$(basename "$deb") holds other files than $(basename "$native")"
   # The documents as Debian wants them.
   for file in usr/share/man/man1/nodebell.1.gz usr/share/doc/nodebell/changelog.gz; do
     check_gzip_9n "$root/$file"
@@ -428,7 +573,8 @@ deb)
     sh -n "$work/control/$script" || fail "$script is not valid shell"
   done
   check_links "$doc" >/dev/null || exit 1
-  run_without_terminal "$work/out" "$work/err" "$binary"
+  # shellcheck disable=SC2086 # the emulator's words
+  run_without_terminal "$work/out" "$work/err" $emulator "$binary"
   [ "$rc" -eq 0 ] || fail "the packaged binary exits with $rc"
   check_usage_screen "$work/out"
   echo "$(basename "$deb"): Depends: $(field Depends)"
@@ -442,7 +588,7 @@ scripts)
   # not.
   out=$2 work=$3
   need dpkg-deb
-  deb=$(artifact "$out" 'nodebell_2.00_*.deb') || exit 1
+  deb=$(deb_of "$out") || exit 1
   rm -rf "$work" && mkdir -p "$work" || fail "no $work"
   dpkg-deb -e "$deb" "$work/control" || fail "dpkg-deb -e failed"
   make_tool_dirs "$work"
@@ -475,7 +621,7 @@ scripts-systemd)
   out=$2 work=$3
   need dpkg-deb
   need unshare
-  deb=$(artifact "$out" 'nodebell_2.00_*.deb') || exit 1
+  deb=$(deb_of "$out") || exit 1
   rm -rf "$work" && mkdir -p "$work" || fail "no $work"
   dpkg-deb -e "$deb" "$work/control" || fail "dpkg-deb -e failed"
   [ -d /etc/systemd/system ] || skip "no /etc/systemd/system to stand in for"
@@ -521,9 +667,11 @@ systemctl --system daemon-reload'
   ;;
 
 archive)
-  out=$2 work=$3
+  out=$2 work=$3 cpu=${4:-$(uname -m)} source=${5:-}
   need readelf
-  archive=$(artifact "$out" 'nodebell-2.00-linux-*.tar.gz') || exit 1
+  need file
+  archive=$(artifact "$out" "nodebell-2.00-linux-$cpu.tar.gz") || exit 1
+  emulator=$(emulator_for "$cpu" "$source") || exit 1
   name=$(basename "$archive" .tar.gz)
   rm -rf "$work" && mkdir -p "$work" || fail "no $work"
   tar -tzf "$archive" >"$work/contents" || fail "tar cannot list $archive"
@@ -538,20 +686,35 @@ archive)
   top=$work/$name
   [ -x "$top/nodebell" ] || fail "the archive's nodebell is not executable"
   grep -q INTERP <<<"$(readelf -l "$top/nodebell")" && fail "the archive's nodebell is not linked statically"
+  check_program_for "$top/nodebell" "$cpu"
   grep -q 'Permission is hereby granted' "$top/LICENSE" || fail "LICENSE is not the MIT licence"
   # Its units name the program where the README says to put it.
   [ "$(service_command "$top/nodebell@.service")" = "/usr/local/bin/nodebell node1.cfg" ] ||
     fail "the archive's service does not run /usr/local/bin/nodebell"
   check_links "$top" >/dev/null || exit 1
-  check_example_run "$top/examples" "$work/example" "$top/nodebell"
-  echo "$(basename "$archive"): $(grep -vc '/$' "$work/contents") files in $name/; the example in list mode: bell on"
+  # An archive for another processor holds what the one for this machine
+  # holds, the program aside.
+  if [ "$cpu" != "$(uname -m)" ]; then
+    sibling=$(artifact "$out" "nodebell-2.00-linux-$(uname -m).tar.gz") || exit 1
+    mkdir -p "$work/sibling" && tar -xzf "$sibling" -C "$work/sibling" || fail "tar cannot unpack $sibling"
+    check_same_as_sibling "$top" "$work/sibling/$(basename "$sibling" .tar.gz)" nodebell
+  fi
+  # shellcheck disable=SC2086 # the emulator's words
+  check_example_run "$top/examples" "$work/example" $emulator "$top/nodebell"
+  echo "$(basename "$archive"): $(grep -vc '/$' "$work/contents") files in $name/, $(file -b "$top/nodebell" | cut -d, -f1-2);" \
+    "the example in list mode${emulator:+ under $emulator}: bell on"
   ;;
 
-win64)
-  out=$2 work=$3 source=$4
+windows)
+  out=$2 work=$3 source=$4 windows=$5
   need unzip
-  need x86_64-w64-mingw32-objdump
-  archive=$(artifact "$out" 'nodebell-2.00-win64.zip') || exit 1
+  if [ "$windows" = win64 ]; then
+    mingw=x86_64-w64-mingw32 format=pei-x86-64
+  else
+    mingw=i686-w64-mingw32 format=pei-i386
+  fi
+  need "$mingw-objdump"
+  archive=$(artifact "$out" "nodebell-2.00-$windows.zip") || exit 1
   name=$(basename "$archive" .zip)
   rm -rf "$work" && mkdir -p "$work" || fail "no $work"
   unzip -Z1 "$archive" >"$work/contents" || fail "unzip cannot list $archive"
@@ -563,10 +726,10 @@ win64)
   done
   unzip -q "$archive" -d "$work" || fail "unzip cannot unpack $archive"
   top=$work/$name
-  # A 64-bit console program that needs no DLL beyond Windows' own.
-  grep -q 'file format pei-x86-64' <<<"$(x86_64-w64-mingw32-objdump -f "$top/nodebell.exe")" ||
-    fail "nodebell.exe is no 64-bit Windows program"
-  dlls=$(x86_64-w64-mingw32-objdump -p "$top/nodebell.exe" | sed -n 's/^\tDLL Name: //p' |
+  # A console program of its width that needs no DLL beyond Windows' own.
+  grep -q "file format $format" <<<"$("$mingw-objdump" -f "$top/nodebell.exe")" ||
+    fail "nodebell.exe is no $windows program"
+  dlls=$("$mingw-objdump" -p "$top/nodebell.exe" | sed -n 's/^\tDLL Name: //p' |
          tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
   [ "$dlls" = "KERNEL32.DLL MSVCRT.DLL SHELL32.DLL " ] || fail "nodebell.exe needs the DLLs $dlls"
   # Every text file with CR LF line ends, and nothing else changed in them;
@@ -581,7 +744,20 @@ win64)
   cmp -s "$top/examples/node1/node.dat" "$source/examples/node1/node.dat" ||
     fail "node.dat differs from the source's"
   check_links "$top" >/dev/null || exit 1
+  # The 32-bit zip holds what the 64-bit one holds, the program aside, and
+  # its program starts on Windows XP.
+  if [ "$windows" = win32 ]; then
+    sibling=$(artifact "$out" nodebell-2.00-win64.zip) || exit 1
+    mkdir -p "$work/sibling" && unzip -q "$sibling" -d "$work/sibling" || fail "unzip cannot unpack $sibling"
+    check_same_as_sibling "$top" "$work/sibling/$(basename "$sibling" .zip)" nodebell.exe
+    check_xp_imports "$top/nodebell.exe"
+  fi
   echo "$(basename "$archive"): $(grep -vc '/$' "$work/contents") files in $name/, nodebell.exe needs $dlls"
+  ;;
+
+xp-imports)
+  need i686-w64-mingw32-objdump
+  check_xp_imports "$2"
   ;;
 
 *)
