@@ -86,6 +86,18 @@ TEST_P(SpecialFile, IsRefusedAtOnce) {
   EXPECT_EQ(run.standardError, "nodebell: " + std::string(c.path) +
                                    ": Path/File access error (error 75); run '" + command +
                                    "' for more\n");
+
+  // The dry run foresees the refusal, as quickly.
+  std::vector<std::string> check = {"--check"};
+  check.insert(check.end(), c.arguments.begin(), c.arguments.end());
+  RunOptions checkOptions = OptionsIn(dir, check);
+  checkOptions.timeout = std::chrono::milliseconds(3000);
+  const PlainRun dry = RunWithoutTerminal(checkOptions);
+  ASSERT_FALSE(dry.timedOut) << "the dry run waited or read for ever";
+  EXPECT_EQ(dry.exitStatus, 1);
+  EXPECT_NE(dry.standardOutput.find("\nresult: error 75 (Path/File access error) "),
+            std::string::npos)
+      << dry.standardOutput;
 }
 
 INSTANTIATE_TEST_SUITE_P(
