@@ -12,7 +12,11 @@
 #   - the 1-thousand run against /bin/true and against a static do-nothing
 #     program (`int main(){return 0;}`, built here with -O2 -static);
 # then the peak resident memory (/usr/bin/time -f %M) of nodebell on each
-# list, of /bin/true and of the do-nothing program.
+# list, of /bin/true and of the do-nothing program; and last the processor
+# levels of the bulk reading side by side on the 10-million list, as
+# written and as read back, in one process (bench/scan_levels.cpp: list
+# mode's scan of the list at each level this processor runs, alternated in
+# a new random order each round).
 #
 # The kernel's copy of a cached file into a process, which every command
 # here pays, costs several times more where the file's pages were cached 4
@@ -31,9 +35,11 @@
 # terminal: nodebell then draws nothing and writes its final screen to
 # standard output, so no terminal takes part. The peers run with LC_ALL=C.
 #
-# Usage: bench/run.sh [-b [LABEL=]BINARY]... [-o RESULTS] [-n RUNS_SCALE]
+# Usage: bench/run.sh [-b [LABEL=]BINARY]... [-l LEVELS] [-o RESULTS] [-n RUNS_SCALE]
 #   -b  a nodebell binary to measure, named LABEL in the report (repeatable;
 #       default: build both, "static" and "package")
+#   -l  the scan-levels program (default: built with the default build; with
+#       -b, the levels are measured only where -l names it)
 #   -o  also write the report to this file
 #   -n  multiplies the number of rounds (default 1: 301 / 41 / 15 rounds for
 #       the three lists, as many for the two read back, 15 memory runs of
@@ -44,11 +50,13 @@ export LC_ALL=C
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 binaries=()
+levels_program=""
 results=""
 scale=1
-while getopts "b:o:n:" option; do
+while getopts "b:l:o:n:" option; do
   case $option in
     b) binaries+=("$OPTARG") ;;
+    l) levels_program=$OPTARG ;;
     o) results=$OPTARG ;;
     n) scale=$OPTARG ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
@@ -62,19 +70,22 @@ done
 # installed).
 if [ ${#binaries[@]} -eq 0 ] && [ -z "${NODEBELL_BENCH_DETACHED:-}" ]; then
   build() {
-    local dir=$root/build-bench/$1
-    shift
+    local dir=$root/build-bench/$1 target=$2
+    shift 2
     cmake -S "$root" -B "$dir" -G Ninja -DNODEBELL_BUILD_TESTS=OFF -DNODEBELL_BUILD_BENCH=OFF \
       "$@" >/dev/null
-    cmake --build "$dir" --target nodebell >/dev/null
+    cmake --build "$dir" --target "$target" >/dev/null
   }
-  echo "building the default and the package's nodebell under build-bench/" >&2
-  build default
+  echo "building the default and the package's nodebell, and the scan-levels program," \
+    "under build-bench/" >&2
+  build default nodebell
   binaries+=("static=$root/build-bench/default/nodebell")
+  build levels nodebell_scan_levels -DNODEBELL_BUILD_BENCH=ON
+  levels_program=$root/build-bench/levels/bench/nodebell_scan_levels
   command -v dpkg-buildflags >/dev/null || { echo "dpkg-buildflags is missing (dpkg-dev)" >&2; exit 2; }
   (
     eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-    build package -DCMAKE_BUILD_TYPE=Release -DNODEBELL_STATIC=OFF \
+    build package nodebell -DCMAKE_BUILD_TYPE=Release -DNODEBELL_STATIC=OFF \
       -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
   )
   strip --remove-section=.comment --remove-section=.note --strip-unneeded \
@@ -90,12 +101,17 @@ for i in "${!binaries[@]}"; do
   labels[$i]=$label
   binaries[$i]=$(cd "$(dirname "$b")" && pwd)/$(basename "$b")
 done
+if [ -n "$levels_program" ]; then
+  [ -x "$levels_program" ] || { echo "no scan-levels program at $levels_program" >&2; exit 2; }
+  levels_program=$(cd "$(dirname "$levels_program")" && pwd)/$(basename "$levels_program")
+fi
 
 # No controlling terminal from here on: start again in a new session.
 if [ -z "${NODEBELL_BENCH_DETACHED:-}" ]; then
   args=(-n "$scale")
   for i in "${!binaries[@]}"; do args+=(-b "${labels[$i]}=${binaries[$i]}"); done
   [ -n "$results" ] && args+=(-o "$results")
+  [ -n "$levels_program" ] && args+=(-l "$levels_program")
   NODEBELL_BENCH_DETACHED=1 exec setsid -w bash "$0" "${args[@]}" </dev/null
 fi
 if (exec 3</dev/tty) 2>/dev/null; then
@@ -260,6 +276,13 @@ for ((i = 0; i < memory_runs; i++)); do
     done
   done
 done
+# The processor levels, side by side on the long list in both states.
+declare -A level_tables  # size -> the scan-levels program's table
+if [ -n "$levels_program" ]; then
+  for size in 10M 10Mr; do
+    level_tables[$size]=$("$levels_program" -n "${rounds[$size]}" "$scratch/$size")
+  done
+fi
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # ---- Report ----------------------------------------------------------------
@@ -367,6 +390,17 @@ report() {
     done
   done
   echo "(goal: flat in the list's size, and at most 1536 KiB, 1.5 MiB, for the static build)"
+  [ -n "$levels_program" ] || return 0
+  echo
+  echo "Processor levels of the bulk reading, in one process ($(basename "$levels_program")):"
+  echo "list mode's scan of the list (read 128 KiB at a time) at each level this processor"
+  echo "runs, milliseconds, and the ratio to the SSE2 level within each round"
+  for size in 10M 10Mr; do
+    echo
+    echo "list $size, ${rounds[$size]} rounds"
+    echo "${level_tables[$size]}"
+  done
+  echo "(goal: portable at most 1.5 x SSE2 on the 10M list)"
 }
 
 if [ -n "$results" ]; then
