@@ -6,10 +6,12 @@
 // inspecting side of the node-file step (InspectingNodeFile), which takes the
 // update's own decision without writing. The facts and warnings come from
 // what the engine tells and what its readers read; the result is the
-// engine's alone. Then, for the files list mode read, a second reading
-// through the same text reader numbers their lines for the warnings. Nothing
-// is written, created or changed; the node file is at most opened for
-// reading.
+// engine's alone. Once the run is done with a text file, a second reading
+// through the same text reader numbers its lines for the warnings, and a
+// look at its first bytes tells a file in UTF-16; the names that differ
+// only in letter case, and a drive letter the host lacks, the host tells
+// without opening. Nothing is written, created or changed; the node file is
+// at most opened for reading.
 //
 // A run-time error ends the engine as it ends the run, and becomes the
 // result line, with the file whose step failed.

@@ -287,6 +287,29 @@ const char* const kLfWarning =
     "lines into one (convert with unix2dos)";
 
 const std::string kListLf2 = std::string("ringlist.txt:2") + kLfWarning;
+const std::string kConfigLf2 = std::string("N.CFG:2") + kLfWarning;
+
+// The bytes of `text` in UTF-16, little-endian (every byte of it below 80h),
+// after the byte-order mark FF FE when `mark` is "\xFF".
+std::string Utf16Le(const std::string& mark, const std::string& text) {
+  std::string bytes = mark.empty() ? "" : std::string("\xFF\xFE");
+  for (const char c : text) {
+    bytes.push_back(c);
+    bytes.push_back('\0');
+  }
+  return bytes;
+}
+
+const char* const kListUtf16WithMark =
+    "ringlist.txt:1: warning: the file is in UTF-16 (little-endian, with a byte-order mark), "
+    "which the run reads byte by byte, its NULs dropped: convert it with iconv -f UTF-16 -t CP437";
+const char* const kEmptyList =
+    "ringlist.txt: warning: the caller list is empty, so the run ends with error 62: list one "
+    "caller a line";
+const char* const kDriveLetter =
+    "N.CFG:3: warning: the node directory \"C:\\BBS\\NODE1\\\" begins with the drive letter "
+    "\"C:\", which this system does not have: here it names a directory \"C:\" in the current one "
+    "(write the directory as this system names it)";
 const std::string kConfigLf1 = std::string("N.CFG:1") + kLfWarning;
 const std::string kDropLf1 = std::string("node/tribbs.sys:1") + kLfWarning;
 
@@ -313,11 +336,12 @@ const WarningCase kWarnings[] = {
      "ringlist.txt:1: warning: the file begins with a UTF-8 byte-order mark, which is read as "
      "part of the first line",
      true},
+    // (Line 1 of the configuration is read and dropped: a note, below.)
     {"ByteOrderMarkOfTheConfiguration",
      [](Folder& f) { f.fake.files.AddFile(kConfig, "\xEF\xBB\xBFx\r\nx\r\nnode/\r\nNO\r\n"); }, "",
      "N.CFG:1: warning: the file begins with a UTF-8 byte-order mark, which is read as part of "
      "the first line",
-     true},
+     false},
     {"LatinOneLetterFirst", [](Folder& f) { ListOf(f, "\xEFSysop\r\nCool Caller\r\n"); }, "",
      "ringlist.txt:1: warning: the file begins with a UTF-8 byte-order mark, which is read as "
      "part of the first line",
@@ -357,26 +381,102 @@ const WarningCase kWarnings[] = {
      "quiet hours are off",
      false},
     // A window line not of the form HHMM-HHMM.
-    {"WindowWithColons", [](Folder& f) { f.Config("node/", "YES", "22:00-07:00\r\n"); }, "",
-     "N.CFG:5: warning: \"22:00-07:00\" is not a window of the form HHMM-HHMM (hours 00-24, "
-     "minutes 00-59): it reads as 22 to 7",
+    // A window line not of the form HHMM-HHMM: how it reads, as times of
+    // day, and when it blocks.
+    {"WindowWithColons", [](Folder& f) { f.Config("node/", "YES", "22:00-06:00\r\n"); }, "",
+     "N.CFG:5: warning: \"22:00-06:00\" is not a window of the form HHMM-HHMM (hours 00-24, "
+     "minutes 00-59): it reads as 00:22 to 00:06: blocks all day but 00:06 to 00:22",
      true},
     {"WindowWithTrailingBlanks", [](Folder& f) { f.Config("node/", "YES", "0800-1700  \r\n"); }, "",
      "N.CFG:5: warning: \"0800-1700  \" is not a window of the form HHMM-HHMM (hours 00-24, "
-     "minutes 00-59): it reads as 800 to 0",
+     "minutes 00-59): it reads as 08:00 to 00:00: blocks from 08:00 to 24:00",
      true},
     {"WindowOfBadMinutes", [](Folder& f) { f.Config("node/", "YES", "0860-1700\r\n"); }, "",
      "N.CFG:5: warning: \"0860-1700\" is not a window of the form HHMM-HHMM (hours 00-24, "
-     "minutes 00-59): it reads as 860 to 1700",
+     "minutes 00-59): it reads as 08:60 to 17:00: blocks from 09:00 to 17:00",
+     true},
+    {"WindowOfNoEffect", [](Folder& f) { f.Config("node/", "YES", "8-17\r\n"); }, "",
+     "N.CFG:5: warning: \"8-17\" is not a window of the form HHMM-HHMM (hours 00-24, "
+     "minutes 00-59): it reads as 00:08 to 00:08, which has no effect",
      true},
     {"WindowToMidnight", [](Folder& f) { f.Config("node/", "YES", "2200-2400\r\n"); }, "",
      "N.CFG:5: warning: \"2200-2400\" is not a window of the form HHMM-HHMM (hours 00-24, "
-     "minutes 00-59): it reads as 2200 to 2400",
+     "minutes 00-59): it reads as 22:00 to 24:00: blocks from 22:00 to 24:00",
      false},
-    {"WindowWithColonsInSwitchMode", [](Folder& f) { f.Config("node/", "YES", "22:00-07:00\r\n"); },
+    {"WindowWithColonsInSwitchMode", [](Folder& f) { f.Config("node/", "YES", "22:00-06:00\r\n"); },
      "ON",
-     "N.CFG:5: warning: \"22:00-07:00\" is not a window of the form HHMM-HHMM (hours 00-24, "
-     "minutes 00-59): it reads as 22 to 7",
+     "N.CFG:5: warning: \"22:00-06:00\" is not a window of the form HHMM-HHMM (hours 00-24, "
+     "minutes 00-59): it reads as 00:22 to 00:06: blocks all day but 00:06 to 00:22",
+     false},
+    // Line 4 neither YES nor NO while window lines follow.
+    {"Line4OnWithWindows", [](Folder& f) { f.Config("node/", "ON", "2200-0700\r\n"); }, "",
+     "N.CFG:4: warning: \"ON\" is neither YES nor NO: quiet hours are off, and the window lines "
+     "after it are not read (write YES to switch them on)",
+     true},
+    {"Line4YInSwitchMode", [](Folder& f) { f.Config("node/", "Y", "2200-0700\r\n"); }, "OFF",
+     "N.CFG:4: warning: \"Y\" is neither YES nor NO: quiet hours are off, and the window lines "
+     "after it are not read (write YES to switch them on)",
+     true},
+    {"Line4OnWithoutWindows", [](Folder& f) { f.Config("node/", "ON"); }, "",
+     "N.CFG:4: warning: \"ON\" is neither YES nor NO: quiet hours are off, and the window lines "
+     "after it are not read (write YES to switch them on)",
+     false},
+    {"Line4NoWithWindows", [](Folder& f) { f.Config("node/", "no", "2200-0700\r\n"); }, "",
+     "N.CFG:4: warning: \"no\" is neither YES nor NO: quiet hours are off, and the window lines "
+     "after it are not read (write YES to switch them on)",
+     false},
+    {"Line4YesAndABlankWithWindows", [](Folder& f) { f.Config("node/", "YES ", "2200-0700\r\n"); },
+     "",
+     "N.CFG:4: warning: \"YES \" is neither YES nor NO: quiet hours are off, and the window lines "
+     "after it are not read (write YES to switch them on)",
+     false},
+    // A switch word other than ON or OFF.
+    {"SwitchWordOf", [](Folder&) {}, "OF",
+     "nodebell: warning: the switch word \"OF\" is neither ON nor OFF: the run turns the bell off",
+     true},
+    {"SwitchWordOne", [](Folder&) {}, "1",
+     "nodebell: warning: the switch word \"1\" is neither ON nor OFF: the run turns the bell off",
+     true},
+    {"SwitchWordOff", [](Folder&) {}, "OFF",
+     "nodebell: warning: the switch word \"OFF\" is neither ON nor OFF: the run turns the bell off",
+     false},
+    // Line 3 beginning with a drive letter, on a host that has none.
+    {"DriveLetter", [](Folder& f) { f.Config("C:\\BBS\\NODE1\\", "NO"); }, "ON", kDriveLetter,
+     true},
+    {"DriveLetterOnAHostOfDrives",
+     [](Folder& f) {
+       f.Config("C:\\BBS\\NODE1\\", "NO");
+       f.fake.files.knowsDrives = true;
+     },
+     "ON", kDriveLetter, false},
+    // Names in one directory that differ only in letter case.
+    {"DropFileTwinSpeltAsNamed",
+     [](Folder& f) {
+       f.fake.files.caseTwins[kDrop] = {{kDrop, {"node/TRIBBS.SYS"}, true}};
+     },
+     "",
+     "node/tribbs.sys: warning: node/TRIBBS.SYS is there too, differing only in letter case: the "
+     "run takes node/tribbs.sys, spelt as named",
+     true},
+    {"ConfigurationTwinsFirstInByteOrder",
+     [](Folder& f) {
+       f.fake.files.caseTwins[kConfig] = {{kConfig, {"N.cfg", "n.cfg"}, false}};
+     },
+     "",
+     "N.CFG: warning: N.cfg and n.cfg are there too, differing only in letter case: the run "
+     "takes N.CFG, the first of them in byte order",
+     true},
+    {"NodeFileTwin",
+     [](Folder& f) {
+       f.fake.files.caseTwins[kNode] = {{"node", {"NODE"}, true}};
+     },
+     "ON",
+     "node/node.dat: warning: NODE is there too, differing only in letter case: the run takes "
+     "node, spelt as named",
+     true},
+    {"DropFileWithoutTwin", [](Folder&) {}, "",
+     "node/tribbs.sys: warning: node/TRIBBS.SYS is there too, differing only in letter case: the "
+     "run takes node/tribbs.sys, spelt as named",
      false},
     // Two windows that block, where the last decides.
     {"TwoBlockingWindows",
@@ -423,6 +523,73 @@ const WarningCase kWarnings[] = {
      "ringlist.txt:2: warning: \"Cool\\tCallers\" would match the second name \"Cool Caller\" but "
      "for a tab",
      false},
+    // An entry that matches once the list is in the drop file's code page.
+    {"ListInUtf8",
+     [](Folder& f) {
+       f.fake.files.AddFile(kDrop, DropFileText("Andr\x82", "Andy"));
+       ListOf(f, "Sysop\r\nandr\xC3\xA9\r\n");
+     },
+     "",
+     "ringlist.txt:2: warning: \"andr\\xc3\\xa9\" would match the caller name \"Andr\\x82\" if the "
+     "caller list were in code page 437 like the drop file: convert it with iconv -f UTF-8 -t "
+     "CP437",
+     true},
+    {"ListInCp437",
+     [](Folder& f) {
+       f.fake.files.AddFile(kDrop, DropFileText("Somebody", "Andr\xC3\xA9"));
+       ListOf(f, "Andr\x82\r\n");
+     },
+     "",
+     "ringlist.txt:1: warning: \"Andr\\x82\" would match the second name \"Andr\\xc3\\xa9\" if the "
+     "caller list were in UTF-8 like the drop file: convert it with iconv -f CP437 -t UTF-8",
+     true},
+    {"ListInUtf8OfAnotherName",
+     [](Folder& f) {
+       f.fake.files.AddFile(kDrop, DropFileText("Andre", "Andy"));
+       ListOf(f, "Sysop\r\nandr\xC3\xA9\r\n");
+     },
+     "",
+     "ringlist.txt:2: warning: \"andr\\xc3\\xa9\" would match the caller name \"Andre\" if the "
+     "caller list were in code page 437 like the drop file: convert it with iconv -f UTF-8 -t "
+     "CP437",
+     false},
+    // A file in UTF-16, and what its lines then hold left unsaid.
+    {"ListInUtf16WithMark",
+     [](Folder& f) { ListOf(f, Utf16Le("\xFF", "Sysop\r\nCool Caller\r\n")); }, "",
+     kListUtf16WithMark, true},
+    {"LfOfAListInUtf16", [](Folder& f) { ListOf(f, Utf16Le("\xFF", "Sysop\r\nCool Caller\r\n")); },
+     "", kListLf2.c_str(), false},
+    {"ListInUtf16WithoutMark",
+     [](Folder& f) { ListOf(f, Utf16Le("", "Sysop\r\nCool Caller\r\n")); }, "",
+     "ringlist.txt:1: warning: the file is in UTF-16 (little-endian), which the run reads byte by "
+     "byte, its NULs dropped: convert it with iconv -f UTF-16LE -t CP437",
+     true},
+    {"ListInCodePage437", [](Folder& f) { ListOf(f, "Sysop\r\nCool Caller\r\n"); }, "",
+     kListUtf16WithMark, false},
+    {"ConfigurationInUtf16",
+     [](Folder& f) { f.fake.files.AddFile(kConfig, Utf16Le("", "x\r\nx\r\nnode/\r\nNO\r\n")); },
+     "ON",
+     "N.CFG:1: warning: the file is in UTF-16 (little-endian), which the run reads byte by byte, "
+     "its NULs dropped: convert it with iconv -f UTF-16LE -t CP437",
+     true},
+    {"LfOfAConfigurationInUtf16",
+     [](Folder& f) { f.fake.files.AddFile(kConfig, Utf16Le("", "x\r\nx\r\nnode/\r\nNO\r\n")); },
+     "ON", kConfigLf2.c_str(), false},
+    {"DropFileInUtf16",
+     [](Folder& f) { f.fake.files.AddFile(kDrop, Utf16Le("\xFF", DropFileText("A", "B"))); }, "",
+     "node/tribbs.sys:1: warning: the file is in UTF-16 (little-endian, with a byte-order mark), "
+     "which the run reads byte by byte, its NULs dropped: convert it with iconv -f UTF-16 -t CP437",
+     true},
+    // An empty caller list.
+    {"EmptyList", [](Folder& f) { ListOf(f, ""); }, "", kEmptyList, true},
+    {"ListThatBeginsWithCtrlZ",
+     [](Folder& f) {
+       ListOf(f,
+              "\x1A"
+              "Cool Caller\r\n");
+     },
+     "", kEmptyList, true},
+    {"ListOfOneEmptyLine", [](Folder& f) { ListOf(f, "\r\n"); }, "", kEmptyList, false},
     {"EntryThatMatchesAsItIs", [](Folder& f) { ListOf(f, "  cool CALLER  \r\n"); }, "",
      "ringlist.txt:1: warning: \"  cool CALLER  \" would match the second name \"Cool Caller\" "
      "but for a doubled blank",
@@ -469,6 +636,44 @@ const WarningCase kWarnings[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Table, DryRunWarning, ::testing::ValuesIn(kWarnings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A byte-order mark on a line that the run reads and drops (line 1 of the
+// configuration file, item 1 of the drop file) changes nothing: a note, and
+// status 0. On the first entry of the caller list it is a warning (above).
+TEST(DryRun, AByteOrderMarkOnALineThatNothingReadsIsANote) {
+  Folder folder;
+  folder.fake.files.AddFile(kConfig, "\xEF\xBB\xBFNode 1\r\nx\r\nnode/\r\nNO\r\n");
+  folder.fake.files.AddFile(kDrop, "\xEF\xBB\xBF" + DropFileText("John Q Public", "Cool Caller"));
+  const CheckResult result = folder.Check();
+  EXPECT_TRUE(Holds(result.report,
+                    "N.CFG:1: note: the file begins with a UTF-8 byte-order mark, on a line that "
+                    "the run reads and drops\n"))
+      << result.report;
+  EXPECT_TRUE(Holds(result.report,
+                    "node/tribbs.sys:1: note: the file begins with a UTF-8 byte-order mark, on a "
+                    "line that the run reads and drops\n"))
+      << result.report;
+  EXPECT_EQ(LastLine(result.report), "result: bell on");
+  EXPECT_EQ(CheckStatus(result), kCheckClean);
+}
+
+// The configuration's warnings come once it is read, in the order of its
+// lines, after its facts.
+TEST(DryRun, TellsTheConfigurationsWarningsInLineOrder) {
+  Folder folder;
+  folder.fake.files.AddFile(kConfig, "x\r\nx\ny\r\nnode\r\nON\r\n2200-0700\r\n");
+  const std::string report = folder.Check().report;
+  const std::size_t line2 = report.find("N.CFG:2: warning: the line holds an LF");
+  const std::size_t line3 = report.find("N.CFG:3: warning: the node directory");
+  const std::size_t line4 = report.find("N.CFG:4: warning: \"ON\" is neither YES nor NO");
+  const std::size_t facts = report.find("  quiet hours (line 4): off\n");
+  ASSERT_NE(line2, std::string::npos) << report;
+  EXPECT_LT(facts, line2);
+  EXPECT_LT(line2, line3);
+  EXPECT_LT(line3, line4);
+  EXPECT_NE(line4, std::string::npos) << report;
+  EXPECT_LT(line4, report.find("drop file: "));
+}
 
 TEST(DryRun, AHiddenConfigurationFileIsWarnedOfWithoutALine) {
   Folder folder;

@@ -199,6 +199,102 @@ TEST(CheckRun, ForeseesAnAppendOnlyNodeFile) {
   EXPECT_EQ(after, std::string(256, '\0'));
 }
 
+// A list that does not match because of its encoding, the warning that
+// says so names an iconv command, and that command mends it: the check is
+// clean afterwards and the run turns the bell on.
+struct EncodingCase {
+  const char* name;
+  std::string list;     // RINGLIST.TXT as saved
+  const char* warning;  // the start of the warning, up to its iconv command
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
+class ListEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(ListEncoding, TheConversionTheWarningNamesMendsIt) {
+  const EncodingCase& c = GetParam();
+  TempDir dir;
+  MakeFolderWithTwoMistakes(dir);
+  dir.Write("NODE1.CFG", "x\r\nx\r\nNODE1\\\r\nNO\r\n");
+  std::string drop = dir.Read("NODE1/TRIBBS.SYS");
+  drop.replace(drop.find("Jane Caller"), 11, "J\x94rg Caller");  // code page 437
+  dir.Write("NODE1/TRIBBS.SYS", drop);
+  dir.Write("RINGLIST.TXT", c.list);
+
+  const PlainRun check = RunWithoutTerminal(OptionsIn(dir, {"--check", "node1.cfg"}));
+  EXPECT_EQ(check.exitStatus, 1);
+  const std::size_t warning = check.standardOutput.find(c.warning);
+  ASSERT_NE(warning, std::string::npos) << check.standardOutput;
+  EXPECT_EQ(check.standardOutput.find("unix2dos"), std::string::npos) << check.standardOutput;
+  const std::size_t iconv = check.standardOutput.find("iconv -f ", warning);
+  ASSERT_NE(iconv, std::string::npos);
+  const std::string command =
+      check.standardOutput.substr(iconv, check.standardOutput.find('\n', iconv) - iconv);
+
+  RunOptions convert =
+      OptionsIn(dir, {"-c", command + " RINGLIST.TXT >list.new && mv list.new RINGLIST.TXT"});
+  convert.program = "/bin/sh";
+  const PlainRun converted = RunWithoutTerminal(convert);
+  ASSERT_EQ(converted.exitStatus, 0) << command << ": " << converted.standardError;
+
+  const PlainRun again = RunWithoutTerminal(OptionsIn(dir, {"--check", "node1.cfg"}));
+  EXPECT_EQ(again.exitStatus, 0) << again.standardOutput;
+  EXPECT_NE(again.standardOutput.find("  line 2 matches the caller name\n"), std::string::npos)
+      << again.standardOutput;
+  const PlainRun run = RunWithoutTerminal(OptionsIn(dir, {"node1.cfg"}));
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(static_cast<int>(dir.Read("NODE1/NODE.DAT")[115]), 1);
+}
+
+std::string Utf16Le(std::string_view mark, std::string_view text) {
+  std::string bytes(mark);
+  for (const char c : text) {
+    bytes.push_back(c);
+    bytes.push_back('\0');
+  }
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ListEncoding,
+    ::testing::Values(
+        EncodingCase{
+            "Utf8", "Sysop\r\nJ\xC3\xB6rg Caller\r\n",
+            "RINGLIST.TXT:2: warning: \"J\\xc3\\xb6rg Caller\" would match the caller name "
+            "\"J\\x94rg Caller\" if the caller list were in code page 437 like the drop "
+            "file: convert it with "},
+        EncodingCase{"Utf16WithMark", Utf16Le("\xFF\xFE", "Sysop\r\nJ\xF6rg Caller\r\n"),
+                     "RINGLIST.TXT:1: warning: the file is in UTF-16 (little-endian, with a "
+                     "byte-order mark), which the run reads byte by byte, its NULs dropped: "
+                     "convert it with "},
+        EncodingCase{"Utf16WithoutMark", Utf16Le("", "Sysop\r\nJ\xF6rg Caller\r\n"),
+                     "RINGLIST.TXT:1: warning: the file is in UTF-16 (little-endian), which the "
+                     "run reads byte by byte, its NULs dropped: convert it with "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two drop files whose names differ only in letter case, as a DOS BBS and
+// an old set-up leave them: the check says which one the run reads, and the
+// run reads that one.
+TEST(CheckRun, SaysWhichOfTwoNamesInOtherLetterCaseTheRunReads) {
+  TempDir dir;
+  MakeFolderWithTwoMistakes(dir);
+  dir.Write("NODE1.CFG", "x\r\nx\r\nNODE1\\\r\nNO\r\n");
+  std::string old = dir.Read("NODE1/TRIBBS.SYS");
+  old.replace(old.find("Jane Caller"), 11, "Old Caller");
+  dir.Write("NODE1/tribbs.sys", old);
+  const PlainRun check = RunWithoutTerminal(OptionsIn(dir, {"--check", "node1.cfg"}));
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_NE(check.standardOutput.find(
+                "drop file: NODE1/tribbs.sys\nNODE1/tribbs.sys: warning: NODE1/TRIBBS.SYS is there "
+                "too, differing only in letter case: the run takes NODE1/tribbs.sys, spelt as "
+                "named\n  caller name (item 2): \"Old Caller\"\n"),
+            std::string::npos)
+      << check.standardOutput;
+  const PlainRun run = RunWithoutTerminal(OptionsIn(dir, {"node1.cfg"}));
+  EXPECT_NE(run.standardOutput.find("Old Caller has NOT been found"), std::string::npos);
+}
+
 std::string SourceFile(const char* relative) {
   std::ifstream in(fs::path(NODEBELL_EXAMPLES_DIR).parent_path() / relative, std::ios::binary);
   std::stringstream text;
