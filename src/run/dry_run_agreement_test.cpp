@@ -86,26 +86,29 @@ class Generator {
     // The command line: list mode mostly, switch words, now and then none.
     if (!Chance(3)) {
       folder.words.push_back(Chance(5) ? Pick({"MISSING.CFG", "\t", ".N.CFG"}) : "N.CFG");
-      if (Chance(40)) folder.words.push_back(Pick({"ON", "OFF", "ONE", "X"}));
+      if (Chance(40)) folder.words.push_back(Pick({"ON", "OFF", "ONE", "X", "OF", "1"}));
     }
 
     // The configuration file.
-    std::vector<std::string> lines = {Pick({"Node 1", "", "\xEF\xBB\xBFNode 1"}), "x",
-                                      Pick({"node/", "node\\", "node", "node/ ", " node/", "",
-                                            "gone/", ".node/", "sub/.hid/", "NODE/"}),
-                                      Pick({"YES", "yes", "YES ", "\tYES", "NO", "", "Y"})};
+    std::vector<std::string> lines = {
+        Pick({"Node 1", "", "\xEF\xBB\xBFNode 1"}), "x",
+        Pick({"node/", "node\\", "node", "node/ ", " node/", "", "gone/", ".node/", "sub/.hid/",
+              "NODE/", "C:\\BBS\\node\\"}),
+        Pick({"YES", "yes", "YES ", "\tYES", "NO", "", "Y", "ON"})};
     const int windows = Below(4);
     for (int i = 0; i < windows; ++i) {
-      lines.push_back(
-          Pick({"2200-0700", "0800-1700", "22:00-07:00", "0800-1700  ", "0000-0000", "", "abc",
-                "1300-1700", "8-17", "0000-2400", "0800-1200", "0800-1.5%", "2400-0000"}));
+      lines.push_back(Pick({"2200-0700", "0800-1700", "22:00-07:00", "0800-1700  ", "0000-0000", "",
+                            "abc", "1300-1700", "8-17", "0000-2400", "0800-1200", "0800-1.5%",
+                            "2400-0000", "22:00-06:00"}));
     }
     folder.files.emplace_back("N.CFG", Text(lines, Below(8) == 0 ? 4 : 0));
+    if (Chance(40)) folder.files.back().second = Utf16(folder.files.back().second);
     if (Chance(6)) folder.files.back().second.resize(Below(12));  // cut short anywhere
 
     // The drop file, in each of the directories a line 3 may name.
-    const std::vector<std::string> names = {"John Q Public",  "Cool Caller",  "Jane Caller", "",
-                                            "  jane caller ", "Jane\tCaller", "Sysop"};
+    const std::vector<std::string> names = {
+        "John Q Public",  "Cool Caller",  "Jane Caller", "",
+        "  jane caller ", "Jane\tCaller", "Sysop",       "Andr\x82"};
     if (!Chance(12)) {
       std::string drop = DropFileText(Pick(names), Pick(names));
       if (Chance(10)) drop.resize(Below(drop.size()));
@@ -123,12 +126,15 @@ class Generator {
       std::vector<std::string> entries;
       const int count = Below(5);
       for (int i = 0; i < count; ++i) {
-        entries.push_back(
-            Pick({"Sysop", "Cool Caller", "Jane  Caller", "Jane\tCaller", "   ", "",
-                  "JOHN Q PUBLIC", "John Q Public\n", "\xEF\xBB\xBFJane Caller", "Other"}));
+        entries.push_back(Pick({"Sysop", "Cool Caller", "Jane  Caller", "Jane\tCaller", "   ", "",
+                                "JOHN Q PUBLIC", "John Q Public\n", "\xEF\xBB\xBFJane Caller",
+                                "Other", "andr\xC3\xA9",
+                                "\x1A"
+                                "Sysop"}));
       }
       std::string list = Text(entries, Below(6) == 0 ? 2 : 0);
       if (Chance(8)) Erase(list, '\r');
+      if (Chance(15)) list = Utf16(list);
       folder.files.emplace_back("ringlist.txt", list);
     }
 
@@ -173,6 +179,15 @@ class Generator {
   }
   std::string Pick(const std::vector<std::string>& choices) {
     return choices[Below(choices.size())];
+  }
+  // The text in UTF-16, little-endian, with its byte-order mark or without.
+  std::string Utf16(const std::string& text) {
+    std::string bytes = Chance(2) ? std::string("\xFF\xFE") : std::string();
+    for (const char c : text) {
+      bytes.push_back(c);
+      bytes.push_back('\0');
+    }
+    return bytes;
   }
   static void Erase(std::string& text, char c) {
     for (std::size_t at; (at = text.find(c)) != std::string::npos;) text.erase(at, 1);
@@ -272,6 +287,14 @@ TEST(DryRunAgreement, TheCheckForeseesWhatTheRunDoesAndChangesNothing) {
       "less than one record",
       "a name beginning with a dot",
       "the run would create it",
+      "is in UTF-16",
+      "is neither YES nor NO",
+      "is neither ON nor OFF",
+      "begins with the drive letter",
+      "the caller list is empty",
+      "if the caller list were in code page 437",
+      "on a line that the run reads and drops",
+      "blocks all day but",
   };
   for (int i = 0; i < folders; ++i) {
     const Folder folder = generator.Make();
@@ -293,8 +316,11 @@ TEST(DryRunAgreement, TheCheckForeseesWhatTheRunDoesAndChangesNothing) {
     run.process.arguments = Joined(folder.words);
     const int runStatus = RunNodebell(run.host);
     std::string done = WhatTheRunDid(folder, before, run, runStatus);
-    if (done.back() == '?')
-      done = done.substr(0, done.rfind(' ') + 1) + predicted.substr(predicted.rfind(' ') + 1);
+    // A refused name fails before any operation: the file is the check's,
+    // taken whole (a name may hold blanks), the number and message the run's.
+    if (done.back() == '?' && predicted.rfind(done.substr(0, done.size() - 1), 0) == 0) {
+      done = predicted;
+    }
 
     ASSERT_EQ(predicted, done) << "folder " << i << ", command line \"" << Joined(folder.words)
                                << "\"\n"
