@@ -58,14 +58,17 @@ else
   tests_toolchain=$root/cmake/mingw-w64-i686-posix.cmake
 fi
 
-# configure TREE TOOLCHAIN TESTS [OPTION...]. Configuring for Windows runs
-# no Windows program, so Wine is not needed here; every step that may start
-# Wine sets WINEPREFIX first (scripts/test-windows.sh).
+# configure TREE TOOLCHAIN TESTS [OPTION...]: a release build, as the zips
+# are made: the tests run on the code as it ships, and without the debugging
+# data, which nothing reads under Wine, the build takes a fifth less time.
+# Configuring for Windows runs no Windows program, so Wine is not needed
+# here; every step that may start Wine sets WINEPREFIX first
+# (scripts/test-windows.sh).
 configure() {
   local tree=$1 file=$2 with_tests=$3
   shift 3
   cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$file" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNODEBELL_BUILD_TESTS="$with_tests" \
+    -DCMAKE_BUILD_TYPE=Release -DNODEBELL_BUILD_TESTS="$with_tests" \
     -DNODEBELL_BUILD_BENCH=OFF -DNODEBELL_WERROR="${NODEBELL_WERROR:-OFF}" "$@" >/dev/null
 }
 

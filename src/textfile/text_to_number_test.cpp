@@ -246,7 +246,10 @@ TEST(TextToNumberRandom, ShortNumbersAreTheCorrectlyRoundedDoubleToo) {
       if (i == point) text.push_back('.');
       text.push_back(static_cast<char>('0' + random() % 10));
     }
-    if (random() % 2 == 0) text += "E" + std::to_string(static_cast<int>(random() % 45) - 22);
+    if (random() % 2 == 0) {  // appended: GCC 12 takes "E" + string for an overlapping memcpy
+      text += 'E';
+      text += std::to_string(static_cast<int>(random() % 45) - 22);
+    }
     ASSERT_EQ(TextToNumber(text), std::strtod(text.c_str(), nullptr)) << "\"" << text << "\"";
   }
 }
