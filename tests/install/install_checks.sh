@@ -24,6 +24,7 @@
 #   install_checks.sh windows OUT WORK SOURCE WINDOWS
 #                                                   the zip (win64, win32): contents, DLLs
 #   install_checks.sh xp-imports EXE                nothing that Windows XP lacks
+#   install_checks.sh xp-imports-refusal WORK       that check fails a Vista import
 #
 # ARCH is a Debian architecture (default: this machine's), CPU a processor
 # as the archives name it (default: this machine's, as uname -m says); a
@@ -758,6 +759,29 @@ windows)
 xp-imports)
   need i686-w64-mingw32-objdump
   check_xp_imports "$2"
+  ;;
+
+xp-imports-refusal)
+  # The import check itself: two small programs that differ in one call, the
+  # Vista-era GetTickCount64 against XP's GetTickCount; the check must pass
+  # the one and refuse the other by name.
+  need i686-w64-mingw32-gcc
+  need i686-w64-mingw32-objdump
+  work=$2
+  rm -rf "$work" && mkdir -p "$work" || fail "cannot make $work"
+  for call in GetTickCount GetTickCount64; do
+    printf '#include <windows.h>\nint main(void) { return (int)(%s() & 1); }\n' "$call" >"$work/$call.c"
+    i686-w64-mingw32-gcc -O2 -o "$work/$call.exe" "$work/$call.c" 2>"$work/$call.log" ||
+      fail "cannot build $call.exe: $(cat "$work/$call.log")"
+  done
+  (check_xp_imports "$work/GetTickCount.exe") >"$work/xp.out" 2>&1 ||
+    fail "the check refuses a program for XP: $(cat "$work/xp.out")"
+  if (check_xp_imports "$work/GetTickCount64.exe") >"$work/vista.out" 2>&1; then
+    fail "the check passes a program that imports GetTickCount64"
+  fi
+  grep -q 'imports GetTickCount64, which Windows XP lacks' "$work/vista.out" ||
+    fail "the check does not name GetTickCount64: $(cat "$work/vista.out")"
+  echo "refused, as it must be: $(sed "s/^FAIL: //" "$work/vista.out")"
   ;;
 
 *)
