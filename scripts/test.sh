@@ -16,6 +16,9 @@ jobs=$(nproc)
 passed=0
 failed=0
 not_run=0
+stage_name=""
+stage_start=0
+stage_times=""
 
 # The options of the normal build and of the sanitizer build.
 # Every build of the test command treats a warning in Nodebell's own code as
@@ -133,6 +136,27 @@ command_stage() {
   return "$status"
 }
 
+# stage NAME: announces the stage NAME and ends the one before it, whose
+# time in seconds joins the times that the output closes with.
+stage() {
+  end_stage
+  stage_name=$1
+  stage_start=$SECONDS
+  echo "== $1"
+}
+
+end_stage() {
+  [ -n "$stage_name" ] || return 0
+  stage_times+="${stage_times:+; }$stage_name $((SECONDS - stage_start)) s"
+  stage_name=""
+}
+
+# time_per_stage: one line with the time each stage took, where one ran.
+time_per_stage() {
+  end_stage
+  [ -z "$stage_times" ] || echo "== time per stage: $stage_times; all $SECONDS s"
+}
+
 closing_count() {
   local tail=""
   [ "$not_run" -eq 0 ] || tail=", $not_run not run"
@@ -141,34 +165,35 @@ closing_count() {
 
 main() {
   cd "$(dirname "$0")/.."
-  trap closing_count EXIT
+  trap 'time_per_stage; closing_count' EXIT
 
+  stage "Install what the tests need"
   scripts/install-deps.sh test
   # Everything the install tests use is installed now: a missing tool fails
   # its test instead of skipping it.
   export NODEBELL_REQUIRE_TOOLS=1
   export NODEBELL_WERROR=ON
 
-  echo "== Build and test"
+  stage "Build and test"
   configure build "${normal_options[@]}"
   cmake --build build -j "$jobs"
   ctest_stage "Build and test" build
 
-  echo "== Build for 64-bit Windows and test under Wine"
+  stage "Build for 64-bit Windows and test under Wine"
   command_stage "64-bit Windows under Wine" scripts/test-windows.sh win64
   report_levels build-windows/tests/unit-tests.xml
-  echo "== Build for 32-bit Windows and test under 32-bit Wine"
+  stage "Build for 32-bit Windows and test under 32-bit Wine"
   command_stage "32-bit Windows under Wine" scripts/test-windows.sh win32
   report_levels build-win32/unit-tests/tests/unit-tests.xml
 
   local target
   for target in aarch64 armhf armel; do
-    echo "== Build for Linux on $target and test under qemu"
+    stage "Build for Linux on $target and test under qemu"
     command_stage "Linux on $target under qemu" scripts/build-cross.sh "$target" --tests
     report_levels "build-$target/tests/unit-tests.xml"
   done
 
-  echo "== Build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+  stage "Build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
   # Any report stops the test that raised it. verify_asan_link_order=0 lets
   # the end-to-end tests preload libfaketime ahead of the sanitizer runtime.
   # This build uses the default compiler (g++): under clang's
@@ -180,7 +205,7 @@ main() {
   cmake --build build-sanitize -j "$jobs"
   ctest_stage "Sanitizers" build-sanitize
 
-  echo "== Fuzz every target briefly"
+  stage "Fuzz every target briefly"
   scripts/fuzz.sh "${NODEBELL_FUZZ_SECONDS:-20}"
 }
 

@@ -15,6 +15,8 @@
 # skips      a test of a level this processor lacks counts as not run,
 #            never as passed, whether ctest skipped it or a command stage
 #            named it, and each stage names the levels with what of them ran
+# times      each stage is timed from its header to the next one's, and the
+#            times close the output, the whole run's last
 # generator  a build tree made with another generator is configured afresh
 # demo       the build stage builds the tests again in a tree that
 #            scripts/demo.sh configured without them
@@ -129,6 +131,17 @@ case $check in
     } >"$scratch/report.xml"
     [ "$(report_levels "$scratch/report.xml")" = "$levels" ] ||
       fail "the report's levels: $(report_levels "$scratch/report.xml")"
+    ;;
+  times)
+    [ -z "$(time_per_stage)" ] || fail "times before any stage: $(time_per_stage)"
+    stage First >"$scratch/log"
+    sleep 1
+    stage Second >>"$scratch/log"
+    [ "$(cat "$scratch/log")" = "$(printf '== First\n== Second')" ] || fail "headers: $(cat "$scratch/log")"
+    times=$(time_per_stage)
+    [[ $times =~ ^'== time per stage: First '([0-9]+)' s; Second '[0-9]+' s; all '[0-9]+' s'$ ]] ||
+      fail "times: $times"
+    [ "${BASH_REMATCH[1]}" -ge 1 ] || fail "the first stage took its second: $times"
     ;;
   generator)
     fixture "$scratch/source" true
