@@ -235,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const int status = RunNodebell(fake.host);
   if (foreseen && status != 0) {
-    FUZZ_CHECK(foreseen->outcome == CheckOutcome::kError && foreseen->errorNumber == status,
+    FUZZ_CHECK(foreseen->outcome == RunOutcome::kFailed && foreseen->errorNumber == status,
                "the dry run did not foresee the run's error");
   }
 
@@ -280,9 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool quietStop = onlyConfig;
     FUZZ_CHECK(usage + listMode + switchMode + quietStop == 1, "a run that had no one outcome");
     if (foreseen) {
-      FUZZ_CHECK(!usage || foreseen->outcome == CheckOutcome::kUsageScreen,
+      FUZZ_CHECK(!usage || foreseen->outcome == RunOutcome::kUsageScreen,
                  "the dry run did not foresee the usage screen");
-      FUZZ_CHECK(!quietStop || foreseen->outcome == CheckOutcome::kQuietHoursStop,
+      FUZZ_CHECK(!quietStop || foreseen->outcome == RunOutcome::kQuietHoursStop,
                  "the dry run did not foresee the quiet-hours stop");
     }
     if (listMode || switchMode) {
@@ -301,7 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK((*node)[kPageBellOffset] == flag && (*node)[kPageBellOffset + 1] == 0,
                  "the page-bell flag is not the one the run should set");
       FUZZ_CHECK(!foreseen || foreseen->outcome ==
-                                  (flag == 1 ? CheckOutcome::kBellOn : CheckOutcome::kBellOff),
+                                  (flag == 1 ? RunOutcome::kBellOn : RunOutcome::kBellOff),
                  "the dry run did not foresee the flag written");
     }
   }

@@ -38,13 +38,6 @@ constexpr std::string_view kLfText =
     "the line holds an LF: only CR or CR LF ends a line, so LF-only line ends join lines into "
     "one (convert with unix2dos)";
 
-Text TimeOfDay(double now) {
-  const int value = static_cast<int>(now);
-  char shown[8];
-  std::snprintf(shown, sizeof shown, "%02d:%02d", value / 100 % 100, value % 100);
-  return shown;
-}
-
 struct WindowSeen {
   int lineNumber = 0;
   Text line;
@@ -77,20 +70,12 @@ class DryRun final : public RunObserver {
 
   CheckResult Execute(RunState planned, bool hasCommandLine) {
     CheckResult result;
-    switch (engine_.Run(planned, hasCommandLine)) {
-      case RunOutcome::kUsageScreen: result.outcome = CheckOutcome::kUsageScreen; break;
-      case RunOutcome::kBellOn: result.outcome = CheckOutcome::kBellOn; break;
-      case RunOutcome::kBellOff: result.outcome = CheckOutcome::kBellOff; break;
-      case RunOutcome::kQuietHoursStop: result.outcome = CheckOutcome::kQuietHoursStop; break;
-      case RunOutcome::kFailed:
-        result.outcome = CheckOutcome::kError;
-        result.errorNumber = engine_.error()->number();
-        break;
-    }
-    if (result.outcome == CheckOutcome::kBellOn || result.outcome == CheckOutcome::kBellOff) {
+    result.outcome = engine_.Run(planned, hasCommandLine);
+    if (result.outcome == RunOutcome::kBellOn || result.outcome == RunOutcome::kBellOff) {
       NodeFacts(nodeFile_.view());
     }
-    if (result.outcome == CheckOutcome::kError) {
+    if (result.outcome == RunOutcome::kFailed) {
+      result.errorNumber = engine_.error()->number();
       if (failedIn_ == RunFile::kConfiguration) ConfigurationRead(false);
       if (failedIn_ == RunFile::kDropFile || failedIn_ == RunFile::kCallerList) {
         // The list mode's files as far as it got, for the line numbers.
@@ -333,7 +318,7 @@ class DryRun final : public RunObserver {
     report_.Fact("deciding window (line " + std::to_string(decider->lineNumber) +
                  "): " + Quoted(decider->line) +
                  (decider->decision == 1 ? " blocks at " : " does not block at ") +
-                 TimeOfDay(now_));
+                 TimeOrNumber(now_));
     for (const WindowSeen& window : windows_) {
       if (&window == decider || window.decision < 0 || !BlocksAtSomeTime(window.line)) continue;
       report_.Warning(configPath_, window.lineNumber,
@@ -550,11 +535,11 @@ class DryRun final : public RunObserver {
 
   static Text ResultText(const CheckResult& result) {
     switch (result.outcome) {
-      case CheckOutcome::kUsageScreen: return "usage screen";
-      case CheckOutcome::kBellOn: return "bell on";
-      case CheckOutcome::kBellOff: return "bell off";
-      case CheckOutcome::kQuietHoursStop: return "bell unchanged (quiet hours)";
-      case CheckOutcome::kError: break;
+      case RunOutcome::kUsageScreen: return "usage screen";
+      case RunOutcome::kBellOn: return "bell on";
+      case RunOutcome::kBellOff: return "bell off";
+      case RunOutcome::kQuietHoursStop: return "bell unchanged (quiet hours)";
+      case RunOutcome::kFailed: break;
     }
     return "error " + std::to_string(result.errorNumber) + " (" +
            std::string(ErrorMessage(result.errorNumber)) + ") " + EscapeText(result.errorFile);

@@ -19,23 +19,17 @@
 
 #include <string>
 
+#include "engine/run_engine.h"
 #include "engine/run_state.h"
 #include "host/host.h"
 #include "text.h"
 
 namespace nodebell {
 
-enum class CheckOutcome {
-  kUsageScreen,
-  kBellOn,
-  kBellOff,
-  kQuietHoursStop,
-  kError,
-};
-
+// What the run would do: the engine's own outcome.
 struct CheckResult {
-  CheckOutcome outcome = CheckOutcome::kUsageScreen;
-  int errorNumber = 0;  // for kError
+  RunOutcome outcome = RunOutcome::kUsageScreen;
+  int errorNumber = 0;  // for kFailed
   Text errorFile;       // the host path of the file the failing step read, "-" for none
   int warnings = 0;
   Text report;  // the whole report, ending with the result line

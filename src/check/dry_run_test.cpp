@@ -80,7 +80,7 @@ TEST(DryRun, ReportsTheFilesTheFactsAndTheResultOfACleanFolder) {
             "node file: node/node.dat\n"
             "  page bell now: off\n"
             "result: bell on\n");
-  EXPECT_EQ(result.outcome, CheckOutcome::kBellOn);
+  EXPECT_EQ(result.outcome, RunOutcome::kBellOn);
   EXPECT_EQ(result.warnings, 0);
   EXPECT_EQ(CheckStatus(result), kCheckClean);
 }

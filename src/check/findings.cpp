@@ -56,20 +56,6 @@ bool HoldsDoubledBlank(std::string_view text) {
   return inner.find("  ") != std::string_view::npos;
 }
 
-// A window's start or end as the sysop would write it: HH:MM for a whole
-// number of four digits at most (8 is 00:08, 860 is 08:60), the number
-// itself otherwise.
-Text TimeOrNumber(double value) {
-  char shown[32];
-  if (value >= 0 && value <= 9999 && value == std::floor(value)) {
-    const int whole = static_cast<int>(value);
-    std::snprintf(shown, sizeof shown, "%02d:%02d", whole / 100, whole % 100);
-  } else {
-    std::snprintf(shown, sizeof shown, "%.10g", value);
-  }
-  return shown;
-}
-
 constexpr int kMinutesPerDay = 24 * 60;
 
 Text ClockOfMinute(int minute) {
@@ -142,6 +128,17 @@ bool HoldsHighByte(std::string_view text) {
 }
 
 }  // namespace
+
+Text TimeOrNumber(double value) {
+  char shown[32];
+  if (value >= 0 && value <= 9999 && value == std::floor(value)) {
+    const int whole = static_cast<int>(value);
+    std::snprintf(shown, sizeof shown, "%02d:%02d", whole / 100, whole % 100);
+  } else {
+    std::snprintf(shown, sizeof shown, "%.10g", value);
+  }
+  return shown;
+}
 
 bool HoldsLf(std::string_view line) { return line.find('\n') != std::string_view::npos; }
 

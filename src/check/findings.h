@@ -37,6 +37,12 @@ bool IsWellFormedWindow(std::string_view line);
 // The line blocks list mode at some time of day (WindowDecision gives 1 for
 // some time value from 0000 to 2400).
 bool BlocksAtSomeTime(std::string_view line);
+// A time value (hours x 100 + minutes, as a window's start or end, or the
+// time of day the run takes) as the sysop would write it: HH:MM for a whole
+// number of four digits at most (8 is 00:08, 860 is 08:60), the number
+// itself otherwise.
+Text TimeOrNumber(double value);
+
 // How a window line reads, its start and end as times of day where they are
 // whole numbers, and when it blocks, taken minute by minute over the day:
 // "reads as 00:22 to 00:06: blocks all day but 00:06 to 00:22" for

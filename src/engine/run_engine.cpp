@@ -37,7 +37,6 @@ RunOutcome RunEngine::Steps(RunState& state, bool hasCommandLine) {
   observer_.Started();
   if (!hasCommandLine) {
     observer_.UsageScreen();
-    channels_.CloseAllFiles();
     return RunOutcome::kUsageScreen;
   }
   observer_.CommandLineSplit(state);
@@ -53,7 +52,6 @@ RunOutcome RunEngine::Steps(RunState& state, bool hasCommandLine) {
   switch (ChooseAction(state.listMode, configuration.quietBlock)) {
     case RunAction::kQuietHoursStop:
       observer_.QuietHoursStop();
-      channels_.CloseAllFiles();
       return RunOutcome::kQuietHoursStop;
     case RunAction::kListMode: {
       Concerns(RunFile::kCallerList, kCallerListName);

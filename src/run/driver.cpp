@@ -43,9 +43,9 @@ class Run {
   }
 
  private:
-  // Closes every file, restores the break setting and shows the final screen.
+  // Restores the break setting and shows the final screen; the engine has
+  // closed every file.
   int EndRun(int status) {
-    channels_.CloseAllFiles();
     host_.process.SetExtendedBreak(savedBreak_);
     console_.Finish();
     return status;

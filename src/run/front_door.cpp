@@ -110,7 +110,7 @@ int Check(Host& host, const std::vector<std::string>& words, const std::string& 
 }  // namespace
 
 int CheckStatus(const CheckResult& result) {
-  return result.outcome == CheckOutcome::kError || result.warnings > 0 ? kCheckFindings
+  return result.outcome == RunOutcome::kFailed || result.warnings > 0 ? kCheckFindings
                                                                        : kCheckClean;
 }
 
