@@ -20,6 +20,9 @@
 #   cross-TARGET      the cross compiler and qemu-user of
 #                     scripts/build-cross.sh TARGET (aarch64, armhf, armel); with
 #                     "-test" also GoogleTest's sources
+#   dos               the real-mode compiler of scripts/build-dos.sh (GCC for
+#                     i686, whose -m16 writes code for a 386 in real mode)
+#   dos-test          also DOSBox and libfaketime, which run it in the tests
 #   pictures          the optional tools of scripts/screenshots.sh, which no
 #                     test needs
 set -euo pipefail
@@ -40,14 +43,20 @@ wine=(wine wine64 googletest)
 declare -A cross=([aarch64]=g++-aarch64-linux-gnu [armhf]=g++-arm-linux-gnueabihf
                   [armel]=g++-arm-linux-gnueabi)
 
+# The DOS edition: GCC for i686 writes its real-mode code (-m16); DOSBox
+# runs it in the tests, with libfaketime setting DOS's clock.
+dos=(g++-i686-linux-gnu)
+dos_tests=(dosbox faketime)
+
 packages=(cmake ninja-build g++)
-release=(dpkg-dev binutils file zip unzip "${win64[@]}" "${win32[@]}" "${cross[@]}")
+release=(dpkg-dev binutils file zip unzip "${win64[@]}" "${win32[@]}" "${cross[@]}" "${dos[@]}")
 case $what in
   build) ;;
   test)
     packages+=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
                libbenchmark-dev groff-base man-db mandoc lintian systemd util-linux time
-               "${release[@]}" "${win32_tests[@]}" "${wine[@]}" qemu-user-static)
+               "${release[@]}" "${win32_tests[@]}" "${wine[@]}" qemu-user-static
+               "${dos_tests[@]}")
     ;;
   package) packages+=("${release[@]}") ;;
   win64) packages+=("${win64[@]}") ;;
@@ -61,6 +70,8 @@ case $what in
     packages+=("${cross[$target]}" qemu-user-static)
     [ "$what" = "cross-$target-test" ] && packages+=(googletest)
     ;;
+  dos) packages+=("${dos[@]}") ;;
+  dos-test) packages+=("${dos[@]}" "${dos_tests[@]}") ;;
   pictures) packages+=(tmux ansilove faketime) ;;
   *) echo "install-deps.sh: nothing to install for \"$what\"" >&2; exit 2 ;;
 esac
