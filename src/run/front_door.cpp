@@ -92,9 +92,10 @@ int UsageError(Process& process, std::string_view what) {
 }
 
 // `words` are the run's words that --check stands for, `text` its
-// command-line text. An option among them is no command line of a run.
+// command-line text. An option anywhere among them is no command line of a
+// run: the run would take it as an option too.
 int Check(Host& host, const std::vector<std::string>& words, const std::string& text) {
-  for (std::size_t i = 0; i < words.size() && i < 2; ++i) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
     if (IsOption(words[i])) {
       return UsageError(host.process, "--check takes the command line of a run, not the option " +
                                           Quoted(words[i]));
@@ -116,22 +117,20 @@ int CheckStatus(const CheckResult& result) {
 
 int EnterNodebell(Host& host) {
   std::vector<std::string> words = host.process.Arguments();
-  if (words.empty()) return RunNodebell(host);
-  // The option: the first word, or one of the known options anywhere after
-  // the configuration file (`nodebell node1.cfg --check`), as users of
-  // other tools type it. A misspelt option in the place of the switch word
-  // must not become a switch word that turns the bell off.
-  std::size_t at = 0;
-  if (!IsOption(words[0])) {
-    while (++at < words.size() && !IsKnownOption(words[at])) {
+  // A word that looks like an option is one wherever it stands: the first of
+  // them is the option, meaning what it means as the first word (`nodebell
+  // node1.cfg --check` is `nodebell --check node1.cfg`), as users of other
+  // tools type it. A misspelt one anywhere is a usage error, so that it can
+  // never become a switch word that turns the bell off, nor be passed over.
+  std::size_t at = words.size();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!IsOption(words[i])) continue;
+    if (!IsKnownOption(words[i])) {
+      return UsageError(host.process, "unknown option " + Quoted(words[i]));
     }
-    if (at == words.size()) {
-      if (words.size() > 1 && words[1].substr(0, 2) == "--") {
-        return UsageError(host.process, "unknown option " + Quoted(words[1]));
-      }
-      return RunNodebell(host);
-    }
+    if (at == words.size()) at = i;
   }
+  if (at == words.size()) return RunNodebell(host);
   const std::string option = words[at];
   words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
   if (option == "--help" || option == "-h") {

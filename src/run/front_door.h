@@ -8,12 +8,14 @@
 //                     standard output; status 0 clean, 1 a warning or an error
 //   --anything else   a usage error: one line on standard error; status 2
 //
-// An option is the first argument, or one of the five above after the
-// configuration file: `nodebell node1.cfg --check` is `nodebell --check
-// node1.cfg`. A word beginning with "--" in the place of the switch word is
-// a usage error too, never a switch word. These forms paint no screen.
-// Every other command line, a first word such as node1.cfg, -x or none at
-// all, a switch word such as -on, is the run, exactly as before.
+// A word beginning with "--", or exactly -h or -V, is an option wherever it
+// stands: the first of them means what it means as the first argument
+// (`nodebell node1.cfg --check` is `nodebell --check node1.cfg`), and one
+// that is none of the above anywhere makes the command line a usage error,
+// with nothing read or written. Such a word is never ignored and never a
+// switch word. These forms paint no screen. Every other command line, a
+// first word such as node1.cfg, -x or none at all, a switch word such as
+// -on, is the run, exactly as before.
 #pragma once
 
 #include <string_view>

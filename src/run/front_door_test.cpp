@@ -152,6 +152,10 @@ TEST(FrontDoor, AKnownOptionAfterTheConfigurationFileMeansTheSameAsFirst) {
       {{"node1.cfg", "on", "--check"}, {"--check", "node1.cfg", "on"}},
       {{"other.cfg", "--check"}, {"--check", "other.cfg"}},
       {{"node1.cfg", "--check", "--help"}, {"--check", "node1.cfg", "--help"}},
+      {{"node1.cfg", "Off", "extra", "-V"}, {"-V"}},
+      {{"node1.cfg", "Off", "extra", "--help", "-V"}, {"--help"}},
+      {{"node1.cfg", "Off", "3", "4", "5", "6", "7", "8", "9", "10", "11", "--check"},
+       {"--check", "node1.cfg", "Off", "3", "4", "5", "6", "7", "8", "9", "10", "11"}},
   };
   for (const auto& [after, first] : cases) {
     SCOPED_TRACE(Door::Joined(after));
@@ -187,6 +191,37 @@ TEST(FrontDoor, AWordBeginningWithTwoDashesInThePlaceOfTheSwitchWordIsAUsageErro
     EXPECT_TRUE(door.fake.process.standardError.empty()) << word;
     EXPECT_EQ(door.fake.files.Contents("node/node.dat")[115], 0) << word << ": switch mode, off";
     EXPECT_FALSE(door.fake.files.log.empty()) << word;
+  }
+}
+
+// An option word further on is never passed over: a misspelt one beyond
+// the switch word would have left the run to turn the bell off, and one
+// after a known option would have been ignored.
+TEST(FrontDoor, AnUnknownOptionAnywhereIsAUsageErrorThatReadsAndWritesNothing) {
+  using Arguments = std::vector<std::string>;
+  const std::vector<std::pair<Arguments, std::string>> cases = {
+      {{"node1.cfg", "Off", "extra", "--bogus"}, "unknown option \"--bogus\""},
+      {{"node1.cfg", "on", "--"}, "unknown option \"--\""},
+      {{"node1.cfg", "Off", "3", "4", "5", "6", "7", "8", "9", "10", "11", "--bogus"},
+       "unknown option \"--bogus\""},
+      {{"--help", "--bogus"}, "unknown option \"--bogus\""},
+      {{"node1.cfg", "-V", "--versio"}, "unknown option \"--versio\""},
+      {{"--check", "node1.cfg", "on", "--bogus"}, "unknown option \"--bogus\""},
+      {{"--check", "node1.cfg", "on", "extra", "-V"},
+       "--check takes the command line of a run, not the option \"-V\""},
+      {{"node1.cfg", "off", "--check", "extra", "--help"},
+       "--check takes the command line of a run, not the option \"--help\""},
+  };
+  for (const auto& [arguments, what] : cases) {
+    SCOPED_TRACE(Door::Joined(arguments));
+    const Door door(arguments);
+    EXPECT_EQ(door.status, kUsageErrorStatus);
+    EXPECT_EQ(door.fake.process.standardError,
+              "nodebell: " + what + " (nodebell --help shows the usage)\n");
+    EXPECT_TRUE(door.fake.process.standardOutput.empty());
+    EXPECT_TRUE(door.fake.files.log.empty());
+    EXPECT_FALSE(door.Painted());
+    EXPECT_EQ(door.fake.files.Contents("node/node.dat"), std::string(256, '\0'));
   }
 }
 
