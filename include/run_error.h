@@ -2,9 +2,12 @@
 //
 // A failing operation raises a RunError where the failure happens, carrying
 // the error number that selects its message and the code address of the
-// raising place. Nothing catches it but the driver, whose single catch is the
-// fatal-error report. The straight-line procedures in between never test for
-// failure: when an operation returns, it succeeded.
+// raising place. The run engine catches it, once, around the steps of a run,
+// and tells its observer (the status screen writes the fatal-error report,
+// the dry run its result line); the dry run's own second readings catch it
+// too, since the run's result is already known there. The straight-line
+// procedures in between never test for failure: when an operation returns,
+// it succeeded.
 #pragma once
 
 #include <cstddef>

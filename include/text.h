@@ -48,4 +48,46 @@ inline Text LowerCased(std::string_view text) {
   return folded;
 }
 
+// A blank: a space or a tab, the bytes that part the words of a command
+// line.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A text from a file, the command line or the host as a report or a message
+// on standard error shows it, so that no byte of it reaches the terminal as
+// a control: the bytes 20h-7Eh as they are, except the backslash and the
+// double quote, which stay too; every other byte as a C-style escape: \t,
+// \n, \r, and \xHH (two lower-case hex digits) for the rest.
+inline Text EscapeText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  Text shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte <= 0x7E) {
+      shown.push_back(c);
+    } else if (byte == '\t') {
+      shown += "\\t";
+    } else if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte == '\r') {
+      shown += "\\r";
+    } else {
+      shown += "\\x";
+      shown.push_back(kHex[byte >> 4]);
+      shown.push_back(kHex[byte & 0x0F]);
+    }
+  }
+  return shown;
+}
+
+// EscapeText between double quotes. Appended piece by piece: GCC 12 at -O2
+// with _FORTIFY_SOURCE takes a literal + std::string&& for an overlapping
+// memcpy (-Wrestrict, GCC bug 105651), a false warning.
+inline Text Quoted(std::string_view text) {
+  Text quoted = "\"";
+  quoted += EscapeText(text);
+  quoted += '"';
+  return quoted;
+}
+
 }  // namespace nodebell

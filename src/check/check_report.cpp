@@ -2,39 +2,6 @@
 
 namespace nodebell {
 
-Text EscapeText(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  Text shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte <= 0x7E) {
-      shown.push_back(c);
-    } else if (byte == '\t') {
-      shown += "\\t";
-    } else if (byte == '\n') {
-      shown += "\\n";
-    } else if (byte == '\r') {
-      shown += "\\r";
-    } else {
-      shown += "\\x";
-      shown.push_back(kHex[byte >> 4]);
-      shown.push_back(kHex[byte & 0x0F]);
-    }
-  }
-  return shown;
-}
-
-// Appended piece by piece: GCC 12 at -O2 with _FORTIFY_SOURCE takes a
-// literal + std::string&& for an overlapping memcpy (-Wrestrict, GCC bug
-// 105651), a false warning.
-Text Quoted(std::string_view text) {
-  Text quoted = "\"";
-  quoted += EscapeText(text);
-  quoted += '"';
-  return quoted;
-}
-
 void CheckReport::File(std::string_view role, std::string_view hostPath) {
   lines_.push_back(std::string(role) + ": " + EscapeText(hostPath));
 }

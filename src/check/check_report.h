@@ -19,14 +19,6 @@
 
 namespace nodebell {
 
-// The bytes 20h-7Eh as they are, except the backslash and the double quote,
-// which stay too; every other byte as a C-style escape: \t, \n, \r, and \xHH
-// (two lower-case hex digits) for the rest.
-Text EscapeText(std::string_view text);
-
-// EscapeText between double quotes.
-Text Quoted(std::string_view text);
-
 class CheckReport {
  public:
   // "ROLE: PATH".

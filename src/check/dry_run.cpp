@@ -186,7 +186,7 @@ class DryRun final : public RunObserver {
     } else {
       char bytes[16];
       std::snprintf(bytes, sizeof bytes, "%02X %02X", low, high);
-      report_.Fact(std::string("page bell now: neither on nor off (bytes 115-116: ") + bytes + ")");
+      report_.Fact("page bell now: neither on nor off (" + PageBellPlace() + ": " + bytes + ")");
     }
   }
 

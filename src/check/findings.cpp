@@ -8,15 +8,15 @@
 #include "code_page_437.h"
 #include "config/quiet_hours.h"
 #include "node/caller_list.h"
+#include "node/page_bell.h"
+#include "textfile/file_name.h"
 
 namespace nodebell {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -147,7 +147,7 @@ bool StartsWithByteOrderMark(std::string_view line) {
 }
 
 bool EndsInSeparator(std::string_view nodeDir) {
-  return !nodeDir.empty() && IsSeparator(nodeDir.back());
+  return !nodeDir.empty() && IsPathSeparator(nodeDir.back());
 }
 
 bool HasBlankAtEnds(std::string_view nodeDir) {
@@ -158,7 +158,7 @@ std::string_view DotComponent(std::string_view path) {
   std::size_t start = 0;
   while (start < path.size()) {
     std::size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
     const std::string_view component = path.substr(start, end - start);
     if (!component.empty() && component.front() == '.' && component != "." && component != "..") {
       return component;
@@ -173,10 +173,7 @@ bool IsQuietHoursWord(std::string_view line) {
   return word.empty() || word == "YES" || word == "NO";
 }
 
-bool IsOnOrOff(std::string_view word) {
-  const Text folded = UpperCased(word);
-  return folded == "ON" || folded == "OFF";
-}
+bool IsOnOrOff(std::string_view word) { return ReadSwitchWord(word) != SwitchWord::kOther; }
 
 bool ReadsAsYesButForBlanks(std::string_view line) {
   return UpperCased(line) != "YES" && UpperCased(TrimBlanks(line)) == "YES";

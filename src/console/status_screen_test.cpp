@@ -63,7 +63,7 @@ Grid ExpectedPaintedScreen(std::string_view timeText) {
   for (int row = 1; row <= testing::kFrameRows; ++row) {
     Put(grid, row, 1, ExpectedFrameRow(row), 0x01);
   }
-  Put(grid, 2, 60, "Nodebell ver 2.00", 0x0E);
+  Put(grid, 2, 60, "Nodebell ver " NODEBELL_VERSION, 0x0E);
   Put(grid, 15, 30, "Today is March 7,1994", 0x0F);
   Put(grid, 4, 33, "Tarnwick Software Co. brings you Nodebell", 0x0F);
   Put(grid, 5, 33, "A utility that will toggle your node's page", 0x0F);

@@ -154,8 +154,11 @@ class Process {
   // A write that fails (a pipe nobody reads any more) is dropped: it neither
   // stops the run nor changes its outcome.
   virtual void WriteStandardOutput(std::string_view bytes) = 0;
-  // Only the forms that paint no screen (a usage error of the options) write
-  // here: during a run it would land in the middle of the screen.
+  // Written by the forms that paint no screen (a usage error of the
+  // options), and at the end of a failed run by the driver's one line that
+  // names the file, after the final screen and only where standard error
+  // does not lead to the terminal that shows it (ShowsStandardError false):
+  // anywhere else during a run it would land in the middle of the screen.
   virtual void WriteStandardError(std::string_view bytes) = 0;
   // The key of the fatal-error report, in two steps around the showing of
   // the prompt. BeginKeyWait puts the console's input into raw mode: no

@@ -8,11 +8,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace nodebell {
 
 inline constexpr std::size_t kNodeRecordSize = 256;
 inline constexpr std::size_t kPageBellOffset = 115;
+
+// "bytes 115-116": the field's place, as the help and the check name it.
+inline std::string PageBellPlace() {
+  return "bytes " + std::to_string(kPageBellOffset) + "-" + std::to_string(kPageBellOffset + 1);
+}
 
 using NodeRecord = std::array<std::uint8_t, kNodeRecordSize>;
 

@@ -113,7 +113,15 @@ std::size_t ReadRecord(HostFile& file, NodeRecord& image) {
 
 }  // namespace
 
-std::int16_t FlagFromSwitchWord(std::string_view word) { return UpperCased(word) == "ON" ? 1 : 0; }
+SwitchWord ReadSwitchWord(std::string_view word) {
+  const Text folded = UpperCased(word);
+  if (folded == "ON") return SwitchWord::kOn;
+  return folded == "OFF" ? SwitchWord::kOff : SwitchWord::kOther;
+}
+
+std::int16_t FlagFromSwitchWord(std::string_view word) {
+  return ReadSwitchWord(word) == SwitchWord::kOn ? 1 : 0;
+}
 
 void UpdatePageBell(FileChannels& channels, std::string_view nodePath, std::int16_t flag) {
   if (IsBadFileName(nodePath)) RaiseError(kBadFileName);

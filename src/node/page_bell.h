@@ -24,7 +24,12 @@ namespace nodebell {
 
 class FileChannels;
 
-// 1 when `word` folds to "ON", 0 for every other word.
+// The switch word of switch mode, in any letter case: ON turns the bell on,
+// OFF and every other word turn it off.
+enum class SwitchWord { kOn, kOff, kOther };
+SwitchWord ReadSwitchWord(std::string_view word);
+
+// 1 when `word` reads as ON, 0 for every other word.
 std::int16_t FlagFromSwitchWord(std::string_view word);
 
 // The node-file step of a run: sets the page-bell flag of the node file to

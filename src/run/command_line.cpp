@@ -23,7 +23,7 @@ void SplitCommandLine(std::string_view commandText, std::int16_t& count, Command
   count = 0;
   bool inWord = false;
   for (const char c : commandText) {
-    if (c == ' ' || c == '\t') {
+    if (IsBlank(c)) {
       inWord = false;
       continue;
     }

@@ -7,46 +7,62 @@
 #include "check/dry_run.h"
 #include "console/status_screen.h"
 #include "engine/run_state.h"
+#include "node/node_record.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 #include "run/exit_status.h"
 
 namespace nodebell {
 
-const std::string_view kHelpText =
-    "Usage: nodebell CFG On|Off\n"
-    "       nodebell CFG\n"
-    "       nodebell\n"
-    "       nodebell --check CFG [WORD]\n"
-    "       nodebell --help | --version\n"
-    "\n"
-    "Sets the page-bell flag (bytes 115-116) of a Tribbs BBS node's node.dat.\n"
-    "CFG is the node's configuration file, whose line 3 names the node directory.\n"
-    "\n"
-    "  nodebell CFG On|Off  switch mode: turns the bell on or off\n"
-    "  nodebell CFG         list mode: turns the bell on when the caller on line\n"
-    "                       (the node's tribbs.sys) is in ringlist.txt in the\n"
-    "                       current directory, off otherwise, unless a\n"
-    "                       quiet-hours window of CFG blocks\n"
-    "  nodebell             shows the usage screen\n"
-    "\n"
-    "Options:\n"
-    "  --check CFG [WORD]   dry run: reads what `nodebell CFG [WORD]` would read\n"
-    "                       now, changes nothing, and reports the files, the facts\n"
-    "                       that decide, the likely mistakes (FILE:LINE: warning:)\n"
-    "                       and the result the run would have\n"
-    "  -h, --help           shows this text\n"
-    "  -V, --version        shows the version\n"
-    "\n"
-    "Exit status: 0 done (switch mode, list mode, quiet hours, usage screen);\n"
-    "the error number (6-76) of a fatal error. With --check: 0 when the run would\n"
-    "succeed and nothing was found, 1 for a warning or a predicted error.\n"
-    "2 for a wrong use of the options.\n"
-    "\n"
-    "More: the manual page (man nodebell; in a release folder, man ./nodebell.1)\n"
-    "and README.md: in /usr/share/doc/nodebell/ from the Debian package, in\n"
-    "share/doc/nodebell/ under the prefix of cmake --install, beside the program\n"
-    "in a release folder.\n";
+namespace {
+
+std::string MakeHelpText() {
+  std::string text =
+      "Usage: nodebell CFG On|Off\n"
+      "       nodebell CFG\n"
+      "       nodebell\n"
+      "       nodebell --check CFG [WORD]\n"
+      "       nodebell --help | --version\n"
+      "\n"
+      "Sets the page-bell flag (";
+  text += PageBellPlace();
+  text +=
+      ") of a Tribbs BBS node's node.dat.\n"
+      "CFG is the node's configuration file, whose line 3 names the node directory.\n"
+      "\n"
+      "  nodebell CFG On|Off  switch mode: turns the bell on or off\n"
+      "  nodebell CFG         list mode: turns the bell on when the caller on line\n"
+      "                       (the node's tribbs.sys) is in ringlist.txt in the\n"
+      "                       current directory, off otherwise, unless a\n"
+      "                       quiet-hours window of CFG blocks\n"
+      "  nodebell             shows the usage screen\n"
+      "\n"
+      "Options:\n"
+      "  --check CFG [WORD]   dry run: reads what `nodebell CFG [WORD]` would read\n"
+      "                       now, changes nothing, and reports the files, the facts\n"
+      "                       that decide, the likely mistakes (FILE:LINE: warning:)\n"
+      "                       and the result the run would have\n"
+      "  -h, --help           shows this text\n"
+      "  -V, --version        shows the version\n"
+      "\n"
+      "Exit status: 0 done (switch mode, list mode, quiet hours, usage screen);\n"
+      "the error number (6-76) of a fatal error. With --check: 0 when the run would\n"
+      "succeed and nothing was found, 1 for a warning or a predicted error.\n"
+      "2 for a wrong use of the options.\n"
+      "\n"
+      "More: the manual page (man nodebell; in a release folder, man ./nodebell.1)\n"
+      "and README.md: in /usr/share/doc/nodebell/ from the Debian package, in\n"
+      "share/doc/nodebell/ under the prefix of cmake --install, beside the program\n"
+      "in a release folder.\n";
+  return text;
+}
+
+}  // namespace
+
+std::string_view HelpText() {
+  static const std::string text = MakeHelpText();
+  return text;
+}
 
 namespace {
 
@@ -55,11 +71,9 @@ bool IsOption(std::string_view argument) {
 }
 
 bool IsKnownOption(std::string_view argument) {
-  return argument == "--help" || argument == "-h" || argument == "--version" ||
-         argument == "-V" || argument == "--check";
+  return argument == "--help" || argument == "-h" || argument == "--version" || argument == "-V" ||
+         argument == "--check";
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The command-line text of the run that an option stands for: the host's own
 // text without the option's word, so that the dry run takes the words as the
@@ -112,7 +126,7 @@ int Check(Host& host, const std::vector<std::string>& words, const std::string& 
 
 int CheckStatus(const CheckResult& result) {
   return result.outcome == RunOutcome::kFailed || result.warnings > 0 ? kCheckFindings
-                                                                       : kCheckClean;
+                                                                      : kCheckClean;
 }
 
 int EnterNodebell(Host& host) {
@@ -134,7 +148,7 @@ int EnterNodebell(Host& host) {
   const std::string option = words[at];
   words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
   if (option == "--help" || option == "-h") {
-    host.process.WriteStandardOutput(kHelpText);
+    host.process.WriteStandardOutput(HelpText());
     return kSuccessStatus;
   }
   if (option == "--version" || option == "-V") {

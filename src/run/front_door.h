@@ -26,7 +26,7 @@
 namespace nodebell {
 
 // The text of --help.
-extern const std::string_view kHelpText;
+std::string_view HelpText();
 
 // The exit status of --check: kCheckFindings when the run would end with an
 // error or a warning was given, else kCheckClean.

@@ -40,7 +40,7 @@ TEST(FrontDoor, HelpAndVersionPrintOnStandardOutputAndPaintNothing) {
   for (const char* option : {"--help", "-h"}) {
     Door door({option});
     EXPECT_EQ(door.status, 0);
-    EXPECT_EQ(door.fake.process.standardOutput, kHelpText);
+    EXPECT_EQ(door.fake.process.standardOutput, HelpText());
     EXPECT_TRUE(door.fake.process.standardError.empty());
     EXPECT_TRUE(door.fake.files.log.empty());
     EXPECT_FALSE(door.Painted());
@@ -48,13 +48,13 @@ TEST(FrontDoor, HelpAndVersionPrintOnStandardOutputAndPaintNothing) {
   for (const char* option : {"--version", "-V"}) {
     Door door({option, "ignored"});
     EXPECT_EQ(door.status, 0);
-    EXPECT_EQ(door.fake.process.standardOutput, "nodebell 2.00\n");
+    EXPECT_EQ(door.fake.process.standardOutput, "nodebell " NODEBELL_VERSION "\n");
     EXPECT_FALSE(door.Painted());
   }
 }
 
 TEST(FrontDoor, TheHelpNamesTheFormsTheOptionsTheStatusesAndWhereToReadMore) {
-  const std::string help(kHelpText);
+  const std::string help(HelpText());
   for (const char* part :
        {"nodebell CFG On|Off", "nodebell CFG ", "nodebell --check CFG [WORD]", "--help",
         "--version", "-h,", "-V,", "Exit status", "2 for a wrong use", "man nodebell"}) {

@@ -5,7 +5,6 @@
 namespace nodebell {
 namespace {
 
-constexpr std::uint8_t kLastControl = 0x1A;
 constexpr std::uint8_t kCaseBit = 0x20;
 
 }  // namespace

@@ -37,6 +37,11 @@
 
 namespace nodebell {
 
+// Ctrl-Z, which ends a text file's data where it stands, and the highest
+// byte that the scan marks as a control byte (00h up to it).
+inline constexpr std::uint8_t kCtrlZ = 0x1A;
+inline constexpr std::uint8_t kLastControl = kCtrlZ;
+
 struct ScanLevel;
 
 // The bytes by which the scan finds the texts, as ScanKeys leaves them.

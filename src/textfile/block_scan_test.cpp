@@ -65,7 +65,7 @@ std::size_t PlainEnd(std::string_view bytes, std::size_t from) {
       if (i + 1 == bytes.size()) return i;
       if (bytes[i + 1] != '\n') return i + 1;
       ++i;
-    } else if (byte <= 0x1A) {
+    } else if (byte <= kLastControl) {
       return i;
     }
   }
@@ -252,7 +252,7 @@ TEST_P(BlockScan, RandomListsScanAsTheByteModel) {
 }
 
 TEST_P(BlockScan, ControlBytesOtherThanTheLineEndStopThePlainLines) {
-  for (int byte = 0; byte <= 0x1A; ++byte) {
+  for (int byte = 0; byte <= kLastControl; ++byte) {
     if (byte == '\r' || byte == '\n') continue;
     for (const std::size_t at :
          {std::size_t{0}, std::size_t{5}, std::size_t{63}, std::size_t{64}, std::size_t{130}}) {

@@ -77,9 +77,6 @@ class BlockStorage {
 class ByteSource {
  public:
   static constexpr int kEndOfData = -1;
-  static constexpr std::uint8_t kCtrlZ = 0x1A;
-  // The highest byte that is marked as a control byte.
-  static constexpr std::uint8_t kLastControl = kCtrlZ;
 
   // `level` marks the blocks and scans them for the bulk reading; it must
   // run on this processor.

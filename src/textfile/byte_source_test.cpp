@@ -43,9 +43,9 @@ std::vector<std::uint8_t> RandomBytes(std::mt19937& random, std::size_t size) {
   for (auto& byte : bytes) {
     const int roll = pick(random);
     if (roll < controlShare) {
-      byte = static_cast<std::uint8_t>(pick(random) % (ByteSource::kLastControl + 1));
+      byte = static_cast<std::uint8_t>(pick(random) % (kLastControl + 1));
     } else if (roll < controlShare + 2) {
-      byte = static_cast<std::uint8_t>(ByteSource::kLastControl + 1 + pick(random) % 6);
+      byte = static_cast<std::uint8_t>(kLastControl + 1 + pick(random) % 6);
     } else if (roll < controlShare + 4) {
       byte = static_cast<std::uint8_t>(0x80 + pick(random));
     } else {
@@ -80,7 +80,7 @@ TEST_P(ByteSourceMarks, NextControlFindsTheFirstControlByteFromEveryOffset) {
         // The answer for every offset, from the end backwards.
         std::vector<std::size_t> next(available.size() + 1, available.size());
         for (std::size_t i = available.size(); i-- > 0;) {
-          next[i] = available[i] <= ByteSource::kLastControl ? i : next[i + 1];
+          next[i] = available[i] <= kLastControl ? i : next[i + 1];
         }
         for (std::size_t offset = 0; offset <= available.size(); ++offset) {
           ASSERT_EQ(source.NextControl(offset), next[offset])
@@ -89,14 +89,14 @@ TEST_P(ByteSourceMarks, NextControlFindsTheFirstControlByteFromEveryOffset) {
         }
         // Move on by a random step, so that later searches start mid-block.
         const std::size_t step = std::min<std::size_t>(available.size(), 1 + random() % 97);
-        const bool ctrlZ = available[0] == ByteSource::kCtrlZ;
+        const bool ctrlZ = available[0] == kCtrlZ;
         if (ctrlZ) {
           EXPECT_EQ(source.Take(), ByteSource::kEndOfData);
           break;
         }
         const std::size_t upToCtrlZ =
             std::find(available.begin(), available.begin() + static_cast<std::ptrdiff_t>(step),
-                      ByteSource::kCtrlZ) -
+                      kCtrlZ) -
             available.begin();
         source.Skip(upToCtrlZ);
         consumed += upToCtrlZ;
@@ -118,7 +118,7 @@ TEST_P(ByteSourceMarks, EveryByteValueIsMarkedAtEveryPlaceInAWord) {
   ASSERT_EQ(available.size(), bytes.size());
   std::size_t next = bytes.size();
   for (std::size_t offset = bytes.size(); offset-- > 0;) {
-    if (bytes[offset] <= ByteSource::kLastControl) next = offset;
+    if (bytes[offset] <= kLastControl) next = offset;
     ASSERT_EQ(source.NextControl(offset), next)
         << "byte " << int{bytes[offset]} << " at " << offset;
   }

@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::string_view kRefusedCharacters = "*?\"+,;<=>[]|";
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool IsBadComponent(std::string_view component) {
@@ -28,12 +27,12 @@ bool IsBadFileName(std::string_view name) {
   }
   std::string_view path = name;
   if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
-  const bool rooted = !path.empty() && IsSeparator(path.front());
+  const bool rooted = !path.empty() && IsPathSeparator(path.front());
   int depth = 0;
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
     const std::string_view component = path.substr(start, end - start);
     if (!component.empty()) {
       if (IsBadComponent(component)) return true;

@@ -13,4 +13,7 @@ namespace nodebell {
 // above the root of a rooted name. Backslash and slash both separate.
 bool IsBadFileName(std::string_view name);
 
+// Backslash or slash: either separates the components of a path.
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 }  // namespace nodebell

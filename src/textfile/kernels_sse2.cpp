@@ -8,7 +8,7 @@ namespace nodebell {
 void MarkControlsSse2(const std::uint8_t* data, std::size_t first, std::size_t last,
                       std::uint64_t* marks) {
   // A byte at or below the last control byte is its own minimum with it.
-  const __m128i lastControl = _mm_set1_epi8(0x1A);
+  const __m128i lastControl = _mm_set1_epi8(static_cast<char>(kLastControl));
   const auto controlBits = [&](const std::uint8_t* at) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     return static_cast<std::uint64_t>(static_cast<std::uint16_t>(

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "textfile/block_scan.h"
 #include "textfile/scan_level.h"
 
 namespace nodebell {
@@ -30,7 +31,6 @@ namespace nodebell {
 // by the linker into the copy compiled for another processor.
 namespace {
 
-constexpr std::uint8_t kLastControl = 0x1A;
 constexpr std::uint8_t kLf = 0x0A;
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kSpace = 0x20;

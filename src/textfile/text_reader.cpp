@@ -24,10 +24,10 @@ constexpr int kComma = 0x2C;
 // The bytes that end a run of ordinary line bytes: NUL, LF, CR and Ctrl-Z,
 // all of them control bytes as the byte source marks them.
 constexpr bool IsLineSpecial(std::uint8_t byte) {
-  return byte == kNul || byte == kLf || byte == kCr || byte == ByteSource::kCtrlZ;
+  return byte == kNul || byte == kLf || byte == kCr || byte == kCtrlZ;
 }
-static_assert(kNul <= ByteSource::kLastControl && kLf <= ByteSource::kLastControl &&
-              kCr <= ByteSource::kLastControl);
+static_assert(kNul <= kLastControl && kLf <= kLastControl &&
+              kCr <= kLastControl);
 
 // The offset, within `available` as the source just returned it, of the first
 // special byte, or its size when there is none. Only the rare other control

@@ -301,7 +301,7 @@ class ModelReader {
       return kEnd;
     }
     const int byte = static_cast<unsigned char>(bytes_[position_]);
-    if (byte == 0x1A) {
+    if (byte == kCtrlZ) {
       more_ = false;
       return kEnd;
     }

@@ -334,8 +334,8 @@ TEST(FrontDoorRun, PaintsNoScreenOnATerminal) {
   };
   for (const Case& c : std::vector<Case>{
            {{"--check", "node1.cfg"}, 1, "command line: NODE1.CFG (list mode)"},
-           {{"--version"}, 0, "nodebell 2.00"},
-           {{"-V"}, 0, "nodebell 2.00"},
+           {{"--version"}, 0, "nodebell " NODEBELL_VERSION},
+           {{"-V"}, 0, "nodebell " NODEBELL_VERSION},
            {{"--help"}, 0, "Usage: nodebell CFG On|Off"},
            {{"-h"}, 0, "Usage: nodebell CFG On|Off"},
        }) {

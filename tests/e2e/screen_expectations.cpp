@@ -33,7 +33,7 @@ void ExpectedScreen::Frame() {
 
 void ExpectedScreen::StatusScreen(std::string_view dateLine, std::string_view timeText) {
   Frame();
-  Put(2, 60, "Nodebell ver 2.00", kYellow);
+  Put(2, 60, "Nodebell ver " NODEBELL_VERSION, kYellow);
   Put(15, 30, "Today is " + std::string(dateLine), kBrightWhite);
   Put(4, 33, "Tarnwick Software Co. brings you Nodebell", kBrightWhite);
   Put(5, 33, "A utility that will toggle your node's page", kBrightWhite);

@@ -31,6 +31,10 @@
 # program for another runs under qemu-user, as the oldest processor it is
 # for (the toolchain file's NODEBELL_CROSS_CPU, cmake/linux-CPU.cmake).
 #
+# NODEBELL_VERSION is the version the program was built as, handed over by
+# the build (project() in CMakeLists.txt, its one home), as the program,
+# the package names and the screen give it.
+#
 # Exit 0 passed, 1 failed, 77 skipped (a tool this check needs is missing, or
 # this machine cannot run it). With NODEBELL_REQUIRE_TOOLS=1 (the test
 # command sets it, having installed them) a missing tool is a failure.
@@ -42,6 +46,8 @@ set -uo pipefail
 
 # shellcheck source=../check_helpers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../check_helpers.sh"
+
+version=${NODEBELL_VERSION:?the build hands over the version it builds}
 
 # Runs the program with no terminal at all: a new session (no controlling
 # terminal), standard input from /dev/null, standard output and standard error
@@ -57,7 +63,7 @@ run_without_terminal() {
 check_usage_screen() {
   local out=$1
   [ "$(wc -l <"$out")" -eq 25 ] || fail "the screen has $(wc -l <"$out") lines, not 25"
-  sed -n 2p "$out" | grep -qF 'Nodebell ver 2.00' || fail "no version line on row 2"
+  sed -n 2p "$out" | grep -qF "Nodebell ver $version" || fail "no version line on row 2"
   local row=17 line
   for line in 'Usage:' \
       ' Nodebell nodebell.cfg On  or Nodebell nodebell.cfg Off' \
@@ -185,7 +191,7 @@ artifact() {
 
 # The Debian package of OUT for the architecture ARCH (default: this
 # machine's).
-deb_of() { artifact "$1" "nodebell_2.00_${2:-$(dpkg --print-architecture)}.deb"; }
+deb_of() { artifact "$1" "nodebell_${version}_${2:-$(dpkg --print-architecture)}.deb"; }
 
 # What `file` must say of a program for CPU (as the archives name it, or a
 # Debian architecture).
@@ -457,8 +463,8 @@ version)
   # The version is set once, in the build; the documents that name it
   # follow.
   binary=$2 source=$3
-  version=$("$binary" --version | sed -n '1s/^nodebell //p')
-  [ -n "$version" ] || fail "nodebell --version names no version"
+  shown=$("$binary" --version | sed -n '1s/^nodebell //p')
+  [ "$shown" = "$version" ] || fail "nodebell --version names version $shown, not $version"
   grep -q "^\\.TH NODEBELL 1 [^ ]* \"Nodebell $version\"" "$source/man/nodebell.1" ||
     fail "the manual page's title does not name version $version"
   [ "$(sed -n '/^## /{s/^## \([^ ]*\) .*/\1/p;q}' "$source/CHANGELOG.md")" = "$version" ] ||
@@ -487,10 +493,10 @@ package)
     made+=("$(basename "$(deb_of "$out" "$arch")")") || exit 1
   done
   for cpu in "$(uname -m)" aarch64 armhf armel; do
-    made+=("$(basename "$(artifact "$out" "nodebell-2.00-linux-$cpu.tar.gz")")") || exit 1
+    made+=("$(basename "$(artifact "$out" "nodebell-${version}-linux-$cpu.tar.gz")")") || exit 1
   done
   for windows in win64 win32; do
-    made+=("$(basename "$(artifact "$out" "nodebell-2.00-$windows.zip")")") || exit 1
+    made+=("$(basename "$(artifact "$out" "nodebell-${version}-$windows.zip")")") || exit 1
   done
   # SHA256SUMS covers every release file, and each sum holds.
   listed=$(awk '{ print $2 }' "$out/SHA256SUMS" | LC_ALL=C sort)
@@ -528,7 +534,7 @@ deb)
   rm -rf "$work" && mkdir -p "$work" || fail "no $work"
   field() { dpkg-deb -f "$deb" "$1"; }
   [ "$(field Package)" = nodebell ] || fail "Package is $(field Package)"
-  [ "$(field Version)" = 2.00 ] || fail "Version is $(field Version)"
+  [ "$(field Version)" = "$version" ] || fail "Version is $(field Version)"
   [ -n "$(field Maintainer)" ] || fail "no Maintainer"
   grep -q 'page bell' <<<"$(field Description | sed -n 1p)" || fail "Description: $(field Description)"
   dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x failed"
@@ -564,8 +570,8 @@ deb)
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     "$doc/copyright" || fail "the copyright file is not in the machine-readable format"
   first=$(zcat "$doc/changelog.gz" | sed -n 1p)
-  [ "$first" = 'nodebell (2.00) unstable; urgency=medium' ] ||
-    fail "the changelog does not begin with version 2.00: $first"
+  [ "$first" = "nodebell ($version) unstable; urgency=medium" ] ||
+    fail "the changelog does not begin with version $version: $first"
   [ "$(service_command "$root/usr/lib/systemd/system/nodebell@.service")" = \
     "/usr/bin/nodebell node1.cfg" ] || fail "the packaged service does not run /usr/bin/nodebell"
   # The maintainer scripts are there, executable, and sound shell.
@@ -671,7 +677,7 @@ archive)
   out=$2 work=$3 cpu=${4:-$(uname -m)} source=${5:-}
   need readelf
   need file
-  archive=$(artifact "$out" "nodebell-2.00-linux-$cpu.tar.gz") || exit 1
+  archive=$(artifact "$out" "nodebell-${version}-linux-$cpu.tar.gz") || exit 1
   emulator=$(emulator_for "$cpu" "$source") || exit 1
   name=$(basename "$archive" .tar.gz)
   rm -rf "$work" && mkdir -p "$work" || fail "no $work"
@@ -696,7 +702,7 @@ archive)
   # An archive for another processor holds what the one for this machine
   # holds, the program aside.
   if [ "$cpu" != "$(uname -m)" ]; then
-    sibling=$(artifact "$out" "nodebell-2.00-linux-$(uname -m).tar.gz") || exit 1
+    sibling=$(artifact "$out" "nodebell-${version}-linux-$(uname -m).tar.gz") || exit 1
     mkdir -p "$work/sibling" && tar -xzf "$sibling" -C "$work/sibling" || fail "tar cannot unpack $sibling"
     check_same_as_sibling "$top" "$work/sibling/$(basename "$sibling" .tar.gz)" nodebell
   fi
@@ -715,7 +721,7 @@ windows)
     mingw=i686-w64-mingw32 format=pei-i386
   fi
   need "$mingw-objdump"
-  archive=$(artifact "$out" "nodebell-2.00-$windows.zip") || exit 1
+  archive=$(artifact "$out" "nodebell-${version}-$windows.zip") || exit 1
   name=$(basename "$archive" .zip)
   rm -rf "$work" && mkdir -p "$work" || fail "no $work"
   unzip -Z1 "$archive" >"$work/contents" || fail "unzip cannot list $archive"
@@ -748,7 +754,7 @@ windows)
   # The 32-bit zip holds what the 64-bit one holds, the program aside, and
   # its program starts on Windows XP.
   if [ "$windows" = win32 ]; then
-    sibling=$(artifact "$out" nodebell-2.00-win64.zip) || exit 1
+    sibling=$(artifact "$out" nodebell-${version}-win64.zip) || exit 1
     mkdir -p "$work/sibling" && unzip -q "$sibling" -d "$work/sibling" || fail "unzip cannot unpack $sibling"
     check_same_as_sibling "$top" "$work/sibling/$(basename "$sibling" .zip)" nodebell.exe
     check_xp_imports "$top/nodebell.exe"

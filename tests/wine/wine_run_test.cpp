@@ -230,7 +230,7 @@ TEST(WindowsNoConsole, TheOptionsTakeTheFrontDoor) {
   const std::string nodeBefore = dir.Read("node1/node.dat");
   const PlainRun version = RunWithoutTerminal(NodebellOptions(dir, {"--version"}));
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.standardOutput.substr(0, version.standardOutput.find('\n')), "nodebell 2.00");
+  EXPECT_EQ(version.standardOutput.substr(0, version.standardOutput.find('\n')), "nodebell " NODEBELL_VERSION);
 
   const PlainRun check = RunWithoutTerminal(NodebellOptions(dir, {"--check", "node1.cfg"}));
   EXPECT_EQ(check.exitStatus, 0);
