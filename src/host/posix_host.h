@@ -84,6 +84,12 @@ class PosixFileSystem : public FileSystem {
 // the case-insensitive lookup.
 std::string ResolveHostPath(std::string_view name);
 
+// Opens each of standard input, output and error that is closed on the null
+// device, so that no file the run opens later takes its number: a report
+// written to standard output would otherwise land in that file. Called
+// before anything else is opened.
+void OpenClosedStandardDescriptors();
+
 // Writes all of `bytes` to fd, retrying after interrupts and partial writes.
 void WriteAll(int fd, std::string_view bytes);
 

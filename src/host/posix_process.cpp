@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -24,6 +25,19 @@ ClockReading PosixClock::Read() {
   reading.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second reads as :59
   reading.hundredths = static_cast<int>(now.tv_nsec / 10000000);
   return reading;
+}
+
+void OpenClosedStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number, which is fd itself when those below are open;
+    // moved there otherwise. Where even the null device does not open there
+    // is nothing better to do than to run on.
+    const int null = open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null < 0 || null == fd) continue;
+    dup2(null, fd);
+    close(null);
+  }
 }
 
 PosixProcess::PosixProcess(int argc, char** argv) {

@@ -24,6 +24,7 @@ class PosixSystemHost : public SystemHost {
 }  // namespace
 
 std::unique_ptr<SystemHost> MakeSystemHost(int argc, char** argv) {
+  OpenClosedStandardDescriptors();
 #if defined(__GLIBC__)
   // The text files' blocks from the heap, which is kept at their release:
   // fewer system calls in a short run (docs/performance.md).

@@ -1,6 +1,7 @@
 // Runs that meet the limits of their host: a FIFO, a socket or a device
-// where a file should be, standard output a pipe nobody reads any more, a file-size
-// limit. None of them may make the run wait for ever or end it by a signal.
+// where a file should be, standard output a pipe nobody reads any more, a
+// file-size limit, a standard descriptor closed. None of them may make the
+// run wait for ever or end it by a signal.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -215,6 +216,60 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeLimitCase{"ShortNodeFileMadeUpPastTheLimit", 100, 200, 200},
                       SizeLimitCase{"FlagBytesPastTheLimit", 300, 100, 300}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A standard descriptor closed at the start -------------------------------
+
+// `nodebell node1.cfg On >&-` from cron: the first file the run opens would
+// take the closed number, and the report of a failure, written to standard
+// output while the node file is still open, would land in it. Each of the
+// three is closed in turn, with a node file that may be written but not
+// read (mode 0200, so the read of its record fails): the node file keeps
+// every byte, and the report goes where it would go. Root reads any file,
+// so a test run as root runs the program as another user, who owns the
+// folder.
+class ClosedStandardDescriptor : public ::testing::TestWithParam<int> {};
+
+constexpr uid_t kOtherUser = 65534;
+
+TEST_P(ClosedStandardDescriptor, IsTakenByNoFileOfTheRun) {
+  const int closed = GetParam();
+  TempDir dir;
+  dir.Write("node1.cfg", kConfig);
+  dir.Write("node1/node.dat", NodeBytes(256));
+  RunOptions options = RealClockOptionsIn(dir, {"node1.cfg", "On"});
+  options.closedDescriptor = closed;
+  if (geteuid() == 0) {
+    options.user = kOtherUser;
+    for (const char* path : {"", "node1.cfg", "node1", "node1/node.dat"}) {
+      ASSERT_EQ(chown((dir.Path() / path).c_str(), kOtherUser, kOtherUser), 0) << path;
+    }
+  }
+  ASSERT_EQ(chmod((dir.Path() / "node1/node.dat").c_str(), 0200), 0);
+  const PlainRun run = RunWithoutTerminal(options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 75);
+  ASSERT_EQ(chmod((dir.Path() / "node1/node.dat").c_str(), 0600), 0);
+  EXPECT_EQ(dir.Read("node1/node.dat"), NodeBytes(256));
+  if (closed == 1) {
+    EXPECT_EQ(run.standardOutput, "");
+  } else {
+    EXPECT_EQ(run.standardOutput.find("\r\nPath/File access error in module NODEBELL at address "),
+              0u)
+        << run.standardOutput;
+  }
+  EXPECT_EQ(run.standardError,
+            closed == 2 ? ""
+                        : "nodebell: node1/node.dat: Path/File access error (error 75); run "
+                          "'nodebell --check node1.cfg On' for more\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedStandardDescriptor, ::testing::Values(0, 1, 2),
+                         [](const auto& info) {
+                           return std::string(info.param == 0   ? "StandardInput"
+                                              : info.param == 1 ? "StandardOutput"
+                                                                : "StandardError");
+                         });
 
 }  // namespace
 }  // namespace nodebell::e2e

@@ -1,6 +1,7 @@
 #include "terminal_harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -103,6 +104,12 @@ struct ExecImage {
   }
   if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
     _exit(125);
+  if (options.closedDescriptor >= 0) close(options.closedDescriptor);
+  if (options.user >= 0) {
+    const auto id = static_cast<uid_t>(options.user);
+    if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(id)) != 0 || setuid(id) != 0)
+      _exit(122);
+  }
   if (!image.workingDirectory.empty() && chdir(image.workingDirectory.c_str()) != 0) _exit(126);
   execve(image.path.c_str(), image.argv.data(), image.envp.data());
   _exit(127);

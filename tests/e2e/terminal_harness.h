@@ -130,6 +130,12 @@ struct RunOptions {
   // program starts (a log reader that went away), so that every write to
   // it fails. RunInTerminal: with standardOutputIsTerminal false.
   bool standardOutputClosed = false;
+  // A standard descriptor (0, 1 or 2) that the child starts with closed, as
+  // `nodebell node1.cfg >&-` starts it; negative: all three open.
+  int closedDescriptor = -1;
+  // A test run as root: the user id (and group id) the child runs as, with
+  // no supplementary groups; negative: the test's own.
+  long long user = -1;
   // The child's file-size limit in bytes (RLIMIT_FSIZE, as `ulimit -f` or
   // systemd's LimitFSIZE= sets it); negative: none.
   long long fileSizeLimit = -1;
