@@ -100,6 +100,13 @@ class Win32FileSystem : public FileSystem {
   PathProbe Probe(std::string_view name) override;
 };
 
+// Gives each of the standard input, output and error handles that the
+// process was started without (none, or one that is no open handle) the
+// null device, so that the run treats it as redirected to nothing and no
+// write for it can reach a file the run opens later under a reused handle
+// value. Called before anything else is opened.
+void OpenMissingStandardHandles();
+
 // ---- The pieces, for the tests -------------------------------------------
 
 // The class of a Windows error code (GetLastError) as the system sees it.

@@ -97,6 +97,23 @@ std::wstring WideFromText(std::string_view text, unsigned codePage) {
   return wide;
 }
 
+void OpenMissingStandardHandles() {
+  for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE handle = GetStdHandle(which);
+    // GetFileType knows the console handles of every version (before
+    // Windows 8 they are no kernel handles) and fails only for no handle.
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+      SetLastError(NO_ERROR);
+      if (GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR) continue;
+    }
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE null =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+    if (null != INVALID_HANDLE_VALUE) SetStdHandle(which, null);
+  }
+}
+
 Win32Process::Win32Process()
     : argumentText_(TextFromWide(CommandTail(GetCommandLineW()), TextCodePage())) {
   for (const std::wstring& argument : CommandArguments(GetCommandLineW())) {

@@ -91,5 +91,28 @@ TEST(Win32Process, TheRealVersionPassesTheTest) {
   }
 }
 
+// A process started without standard output, or with a handle value that
+// is no open handle, gets the null device: writes to it go nowhere, and no
+// file opened later under a reused value receives them.
+TEST(Win32StandardHandles, AMissingOneIsTheNullDevice) {
+  const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+  for (const HANDLE missing : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE}) {
+    SetStdHandle(STD_OUTPUT_HANDLE, missing);
+    OpenMissingStandardHandles();
+    const HANDLE given = GetStdHandle(STD_OUTPUT_HANDLE);
+    EXPECT_NE(given, nullptr);
+    EXPECT_NE(given, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(given), static_cast<DWORD>(FILE_TYPE_CHAR));
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(given, "report", 6, &written, nullptr));
+    EXPECT_EQ(written, 6u);
+    CloseHandle(given);
+  }
+  SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  // One that is open is kept.
+  OpenMissingStandardHandles();
+  EXPECT_EQ(GetStdHandle(STD_OUTPUT_HANDLE), saved);
+}
+
 }  // namespace
 }  // namespace nodebell

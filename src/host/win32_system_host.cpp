@@ -21,6 +21,7 @@ class Win32SystemHost : public SystemHost {
 // The arguments are not used: the command line is taken whole from Windows
 // (GetCommandLineW), as the program's command tail.
 std::unique_ptr<SystemHost> MakeSystemHost(int, char**) {
+  OpenMissingStandardHandles();
   return std::make_unique<Win32SystemHost>();
 }
 
