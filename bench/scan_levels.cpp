@@ -60,19 +60,29 @@ double ScanOnce(FileSystem& files, const ScanLevel& level) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+constexpr char kUsage[] = "usage: nodebell_scan_levels [-n ROUNDS] [-r LEVEL] DIRECTORY\n";
+
 int Main(int argc, char** argv) {
+  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   int rounds = 30;
   std::string reference = "SSE2";
   int option;
+  // A wrong option ends the loop at once: getopt called again past the
+  // arguments went on for ever.
   while ((option = getopt(argc, argv, "n:r:")) != -1) {
     switch (option) {
       case 'n': rounds = std::atoi(optarg); break;
       case 'r': reference = optarg; break;
-      default: optind = argc + 1;
+      default: std::fputs(kUsage, stderr); return 2;
     }
   }
   if (optind + 1 != argc || rounds < 1) {
-    std::fprintf(stderr, "usage: nodebell_scan_levels [-n ROUNDS] [-r LEVEL] DIRECTORY\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   if (chdir(argv[optind]) != 0) {

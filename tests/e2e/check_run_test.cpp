@@ -311,10 +311,13 @@ TEST(CheckRun, TheReadmeAndTheManualPageShowTheRealReport) {
   std::istringstream lines(kTwoMistakesReport);
   for (std::string line; std::getline(lines, line);) {
     readme += "    " + line + "\n";
-    for (std::size_t at = 0; (at = line.find('\\', at)) != std::string::npos; at += 2) {
-      line.insert(at + 1, "e");
+    // Built byte by byte: GCC 12 at -O3 takes an insert into the line for
+    // an overlapping memcpy (-Wrestrict), a false warning.
+    for (const char c : line) {
+      manual.push_back(c);
+      if (c == '\\') manual.push_back('e');
     }
-    manual += line + "\n";
+    manual.push_back('\n');
   }
   EXPECT_NE(SourceFile("README.md").find("    $ nodebell --check node1.cfg\n" + readme),
             std::string::npos);
