@@ -24,10 +24,14 @@ stage_times=""
 # Every build of the test command treats a warning in Nodebell's own code as
 # an error, those of the scripts it runs too (NODEBELL_WERROR, exported in
 # main).
-normal_options=(-DNODEBELL_BUILD_TESTS=ON -DNODEBELL_BUILD_BENCH=ON -DNODEBELL_BUILD_FUZZ=OFF
-                -DNODEBELL_SANITIZE=OFF -DNODEBELL_STATIC=ON -DNODEBELL_WERROR=ON)
-sanitize_options=(-DNODEBELL_BUILD_TESTS=ON -DNODEBELL_BUILD_BENCH=OFF -DNODEBELL_BUILD_FUZZ=OFF
-                  -DNODEBELL_SANITIZE=ON -DNODEBELL_WERROR=ON)
+# Both build the end-to-end tests, whose libvterm the test command installs:
+# without it the configuration fails (NODEBELL_REQUIRE_E2E) rather than
+# leave them out.
+normal_options=(-DNODEBELL_BUILD_TESTS=ON -DNODEBELL_REQUIRE_E2E=ON -DNODEBELL_BUILD_BENCH=ON
+                -DNODEBELL_BUILD_FUZZ=OFF -DNODEBELL_SANITIZE=OFF -DNODEBELL_STATIC=ON
+                -DNODEBELL_WERROR=ON)
+sanitize_options=(-DNODEBELL_BUILD_TESTS=ON -DNODEBELL_REQUIRE_E2E=ON -DNODEBELL_BUILD_BENCH=OFF
+                  -DNODEBELL_BUILD_FUZZ=OFF -DNODEBELL_SANITIZE=ON -DNODEBELL_WERROR=ON)
 
 # configure DIR OPTION...: configures the build tree DIR from this source tree
 # with Ninja and the options given. A tree made with another generator is
