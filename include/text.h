@@ -54,16 +54,25 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A text from a file, the command line or the host as a report or a message
 // on standard error shows it, so that no byte of it reaches the terminal as
-// a control: the bytes 20h-7Eh as they are, except the backslash and the
-// double quote, which stay too; every other byte as a C-style escape: \t,
-// \n, \r, and \xHH (two lower-case hex digits) for the rest.
+// a control: the bytes 20h-7Eh as they are, the double quote too; every
+// other byte as a C-style escape: \t, \n, \r, and \xHH (two lower-case hex
+// digits) for the rest. A backslash is doubled where it would read as the
+// start of one of those escapes (before t, n, r, x, another backslash or a
+// byte shown as an escape), so that a name holding a backslash and a t never
+// reads like one holding a tab; elsewhere (C:\BBS\NODE1) it stays as it is.
 inline Text EscapeText(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   Text shown;
   shown.reserve(text.size());
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte <= 0x7E) {
+    const char next = i + 1 < text.size() ? text[i + 1] : ' ';
+    const auto nextByte = static_cast<unsigned char>(next);
+    if (c == '\\' && (std::string_view("\\tnrx").find(next) != std::string_view::npos ||
+                      nextByte < 0x20 || nextByte > 0x7E)) {
+      shown += "\\\\";
+    } else if (byte >= 0x20 && byte <= 0x7E) {
       shown.push_back(c);
     } else if (byte == '\t') {
       shown += "\\t";

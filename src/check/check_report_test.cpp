@@ -15,6 +15,12 @@ TEST(CheckReport, EscapesEveryByteOutsideBlankToTilde) {
            {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
            {std::string("\x00\x1b\x7f\x80\xff", 5), "\\x00\\x1b\\x7f\\x80\\xff"},
            {"~ \\\"", "~ \\\""},
+           // A backslash that would read as an escape is doubled: the name
+           // a\tb (backslash, t) is not the name a<tab>b.
+           {"a\\tb", "a\\\\tb"},
+           {"\\n\\r\\x1b\\\\", "\\\\n\\\\r\\\\x1b\\\\\\"},
+           {"C:\\BBS\\NODE1\\", "C:\\BBS\\NODE1\\"},
+           {"\\\t", "\\\\\\t"},
            {"", ""},
        }) {
     EXPECT_EQ(EscapeText(c.text), c.shown);

@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--check node1.cfg' for more\n"},
         FailureCase{"TabsOnlyGiveAnEmptyName", "\t \t", [](auto&) {}, 52, "Bad file name or number",
                     "nodebell: Bad file name or number (error 52); run 'nodebell --check "
-                    "\"\\t\" \"\\t\"' for more\n"},
+                    "$'\\t' $'\\t'' for more\n"},
         FailureCase{"MissingDropFile", "node1.cfg",
                     [](auto& fs) { fs.files.erase("node1/tribbs.sys"); }, 53, "File not found",
                     "nodebell: node1/tribbs.sys: File not found (error 53); run 'nodebell "

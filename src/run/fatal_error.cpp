@@ -39,13 +39,64 @@ bool IsPlainInWord(char c) {
          std::string_view("%+,-./:=@_").find(c) != std::string_view::npos;
 }
 
-// A word as it is typed again. Inside the double quotes a backslash stays
-// as it is, except where sh would take it to escape the next byte.
+// A word as it is typed again, so that a POSIX shell reads it back exactly
+// and no byte of it reaches the terminal as a control. A word of plain bytes
+// stays as it is. One with a byte outside 20h-7Eh goes between $' and ',
+// every such byte (and a !) as an escape the shell reads back (\t, \xHH,
+// ...), where double quotes would have passed the escape on as a backslash
+// and letters.
+// One with a ! goes between single quotes, where an interactive shell does
+// not take it for a history expansion. Any other between double quotes,
+// which both sh and cmd keep C:\BBS in; a backslash there stays as it is,
+// except where sh would take it to escape the next byte.
 Text TypedWord(std::string_view word) {
+  static constexpr char kHex[] = "0123456789abcdef";
   bool plain = !word.empty();
-  for (const char c : word) plain = plain && IsPlainInWord(c);
-  if (plain) return EscapeText(word);
-  Text typed = "\"";
+  bool control = false;
+  for (const char c : word) {
+    plain = plain && IsPlainInWord(c);
+    control =
+        control || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E;
+  }
+  if (plain) return Text(word);
+  Text typed;
+  if (control) {
+    typed = "$'";
+    for (const char c : word) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '\\' || c == '\'') {
+        typed.push_back('\\');
+        typed.push_back(c);
+      } else if (byte >= 0x20 && byte <= 0x7E && c != '!') {
+        typed.push_back(c);
+      } else if (c == '\t') {
+        typed += "\\t";
+      } else if (c == '\n') {
+        typed += "\\n";
+      } else if (c == '\r') {
+        typed += "\\r";
+      } else {
+        typed += "\\x";
+        typed.push_back(kHex[byte >> 4]);
+        typed.push_back(kHex[byte & 0x0F]);
+      }
+    }
+    typed.push_back('\'');
+    return typed;
+  }
+  if (word.find('!') != std::string_view::npos) {
+    typed = "'";
+    for (const char c : word) {
+      if (c == '\'') {
+        typed += "'\\''";
+      } else {
+        typed.push_back(c);
+      }
+    }
+    typed.push_back('\'');
+    return typed;
+  }
+  typed = "\"";
   for (std::size_t i = 0; i < word.size(); ++i) {
     const char c = word[i];
     const bool escapes =
@@ -55,7 +106,7 @@ Text TypedWord(std::string_view word) {
     typed.push_back(c);
   }
   typed.push_back('"');
-  return EscapeText(typed);
+  return typed;
 }
 
 }  // namespace

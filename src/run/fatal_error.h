@@ -28,8 +28,11 @@ Text FatalErrorLine(const RunError& error);
 Text FailureNotice(int errorNumber, std::string_view hostPath, std::string_view checkCommand);
 
 // The dry run that explains a run of `arguments`, as the host split them:
-// "nodebell --check" and each argument again, in double quotes where a
-// shell would take it apart (both sh and cmd keep C:\BBS in double quotes).
+// "nodebell --check" and each argument again, quoted where a shell would
+// take it apart so that a POSIX shell reads back the same words: in double
+// quotes (both sh and cmd keep C:\BBS in them), in single quotes where it
+// holds a ! (history expansion), between $' and ' with escapes where it
+// holds a byte outside 20h-7Eh. No byte reaches the terminal as a control.
 Text CheckCommandFor(const std::vector<std::string>& arguments);
 
 // Writes the report to standard output at the cursor, closes every file and,

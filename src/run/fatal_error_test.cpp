@@ -97,7 +97,14 @@ TEST(CheckCommandFor, TypesTheArgumentsAgainAsAShellTakesThem) {
            {{"NODE1\\"}, "nodebell --check \"NODE1\\\\\""},
            {{"it's", "$HOME", "a\"b"}, "nodebell --check \"it's\" \"\\$HOME\" \"a\\\"b\""},
            {{""}, "nodebell --check \"\""},
-           {{"\x1b[2J"}, "nodebell --check \"\\x1b[2J\""},
+           // Control bytes as escapes a shell reads back: in double quotes
+           // "\t" is a backslash and a t.
+           {{"\x1b[2J"}, "nodebell --check $'\\x1b[2J'"},
+           {{"\t"}, "nodebell --check $'\\t'"},
+           {{"a\\b\r\n'!\xe9"}, "nodebell --check $'a\\\\b\\r\\n\\'\\x21\\xe9'"},
+           // A ! in single quotes, where history expansion leaves it.
+           {{"hi!", "it's!"}, "nodebell --check 'hi!' 'it'\\''s!'"},
+           {{"a\\tb"}, "nodebell --check \"a\\tb\""},
        }) {
     EXPECT_EQ(CheckCommandFor(c.arguments), c.command);
   }

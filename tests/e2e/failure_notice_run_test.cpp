@@ -122,6 +122,42 @@ TEST(FailureWithoutTerminal, TheCommandItNamesRunsAsWritten) {
       << check.standardOutput;
 }
 
+// Whatever bytes the words hold, the command the line names gives a shell
+// back the same words: pasted into an interactive bash (history expansion
+// on), where nodebell stands in for a function that prints what it got.
+TEST(FailureWithoutTerminal, TheCommandItNamesGivesAShellBackTheSameWords) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"\t"},
+      {"\t", "\t"},
+      {"a\\tb"},
+      {"NODE1\\"},
+      {"hi!", "it's", "a!b"},
+      {"$HOME", "a\"b`c`"},
+      {"\x1b[2J", "caf\xe9.cfg", "a\\\x01!'"},
+      {"C:\\BBS\\NODE1.CFG", "On"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    TempDir dir;
+    const PlainRun run = RunWithoutTerminal(RealClockOptionsIn(dir, arguments));
+    const std::string& line = run.standardError;
+    const std::size_t start = line.find("; run '");
+    const std::size_t end = line.rfind("' for more\n");
+    ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << line;
+    const std::string command = line.substr(start + 7, end - start - 7);
+    ASSERT_EQ(command.rfind("nodebell --check", 0), 0u) << command;
+
+    RunOptions shell = RealClockOptionsIn(dir, {});
+    shell.program = "/bin/bash";
+    shell.keys =
+        "set -o history -H\nnodebell() { shift; printf '%s\\0' \"$@\"; }\n" + command + "\n";
+    const PlainRun typed = RunWithoutTerminal(shell);
+    EXPECT_EQ(typed.exitStatus, 0) << command << "\n" << typed.standardError;
+    std::string expected;
+    for (const std::string& word : arguments) expected += word + '\0';
+    EXPECT_EQ(typed.standardOutput, expected) << command;
+  }
+}
+
 // The screen on the terminal, standard error led to a pipe (a log, the
 // journal of a service started from a terminal): the line goes there, and
 // the terminal shows what it showed before, the report included.
