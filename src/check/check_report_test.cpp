@@ -5,7 +5,7 @@
 namespace nodebell {
 namespace {
 
-TEST(CheckReport, EscapesEveryByteOutsideBlankToTilde) {
+TEST(EscapeText, EscapesEveryByteOutsideBlankToTilde) {
   struct Case {
     std::string text;
     const char* shown;
@@ -32,18 +32,22 @@ TEST(CheckReport, WritesFilesFactsDiagnosticsAndTheResultInOrder) {
   CheckReport report;
   report.File("config file", "node1.cfg");
   report.Fact("quiet hours (line 4): off");
-  report.Warning("node1.cfg", 4, "text");
-  report.Note("node1/node.dat", 0, "remark");
-  report.Warning("node1/\x1b.dat", 0, "other");
+  report.Warning(FindingTopic::kNeitherYesNorNo, "node1.cfg", 4, "text");
+  report.Note(FindingTopic::kNodeFileMissing, "node1/node.dat", 0, "remark");
+  report.Warning(FindingTopic::kUtf16, "node1/\x1b.dat", 0, "other", "convert it");
   report.Result("bell on");
   EXPECT_EQ(report.Rendered(),
             "config file: node1.cfg\n"
             "  quiet hours (line 4): off\n"
             "node1.cfg:4: warning: text\n"
             "node1/node.dat: note: remark\n"
-            "node1/\\x1b.dat: warning: other\n"
+            "node1/\\x1b.dat: warning: other: convert it\n"
             "result: bell on\n");
   EXPECT_EQ(report.warnings(), 2);
+  // The values keep the raw bytes: only the formatter escapes them.
+  EXPECT_EQ(report.findings()[4],
+            (Finding{Finding::Kind::kWarning, FindingTopic::kUtf16, "node1/\x1b.dat", 0, 0, "other",
+                     "convert it"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/caller_list_survey.h"
 #include "check/check_report.h"
 #include "check/findings.h"
 #include "config/configuration.h"
@@ -14,6 +15,7 @@
 #include "engine/run_engine.h"
 #include "node/bbs_files.h"
 #include "node/caller_list.h"
+#include "node/drop_file.h"
 #include "node/page_bell.h"
 #include "run_error.h"
 #include "textfile/file_channels.h"
@@ -22,21 +24,11 @@
 namespace nodebell {
 namespace {
 
-// The drop file's lines that the second reading looks at: the run reads 19
-// items, one a line where each number stands alone on its line.
-constexpr int kDropFileLines = 19;
-
-// `unused`: on a line that the run reads and drops.
-Text ByteOrderMarkText(bool unused) {
-  Text text = "the file begins with a UTF-8 byte-order mark";
-  text += unused ? ", on a line that the run reads and drops"
-                 : ", which is read as part of the first line";
-  return text;
-}
-
-constexpr std::string_view kLfText =
-    "the line holds an LF: only CR or CR LF ends a line, so LF-only line ends join lines into "
-    "one (convert with unix2dos)";
+// The label of a line of the configuration file, "(line 3)", of its
+// windows, "(line 5 on)", and of an item of the drop file, "(item 2)".
+Text LineLabel(int line) { return "(line " + std::to_string(line) + ")"; }
+Text WindowsLabel() { return "windows (line " + std::to_string(kFirstWindowLine) + " on)"; }
+Text ItemLabel(int item) { return "(item " + std::to_string(item) + ")"; }
 
 struct WindowSeen {
   int lineNumber = 0;
@@ -48,12 +40,10 @@ struct WindowSeen {
 // whole: only then can the raw bytes be looked at without taking a read of
 // the run's own.
 struct HeldDiagnostic {
-  int line = 0;
-  bool note = false;
+  Finding finding;  // its file is set when it is told
   // About the bytes of its line (an LF, a byte-order mark): moot in a file
   // that is in UTF-16, which the warning of its encoding explains.
   bool aboutBytes = false;
-  Text text;
 };
 
 // The bytes the first look at a file's encoding takes.
@@ -87,9 +77,9 @@ class DryRun final : public RunObserver {
           // The first read of the scan found the end: nothing before it or
           // before a Ctrl-Z.
           if (result.errorNumber == kInputPastEndOfFile && failedIn_ == RunFile::kCallerList) {
-            report_.Warning(path, 0,
-                            "the caller list is empty, so the run ends with error 62: list one "
-                            "caller a line");
+            report_.Warning(FindingTopic::kEmptyCallerList, path, 0,
+                            "the caller list is empty, so the run ends with error 62",
+                            "list one caller a line");
           }
         }
       }
@@ -97,6 +87,7 @@ class DryRun final : public RunObserver {
     }
     report_.Result(ResultText(result));
     result.warnings = report_.warnings();
+    result.findings = report_.findings();
     result.report = report_.Rendered();
     return result;
   }
@@ -121,7 +112,7 @@ class DryRun final : public RunObserver {
     report_.File("config file", configPath.empty() ? "(no name)" : configPath_);
     if (!configPath.empty()) CaseTwinWarnings(concernProbe_);
     if (const std::string_view dot = DotComponent(configPath); !dot.empty()) {
-      report_.Warning(configPath_, 0, DotText(dot));
+      report_.Warning(FindingTopic::kDotInPath, configPath_, 0, DotText(dot));
     }
   }
 
@@ -135,7 +126,7 @@ class DryRun final : public RunObserver {
                  (flag == 1 ? ", the bell goes on" : ", not ON: the bell goes off"));
     if (!IsOnOrOff(word)) {
       report_.Warning(
-          kCommandLineSource, 0,
+          FindingTopic::kSwitchWordNeitherOnNorOff, kCommandLineSource, 0,
           "the switch word " + Quoted(word) + " is neither ON nor OFF: the run turns the bell off");
     }
   }
@@ -154,11 +145,16 @@ class DryRun final : public RunObserver {
     }
   }
 
-  void CallerRead(const CallerNames& names) override { names_ = names; }
+  void CallerRead(const CallerNames& names) override {
+    names_ = names;
+    entries_.Names(names);
+  }
 
-  void CallerMatched(const CallerNames& names, std::int16_t) override {
+  CallerListObserver* CallerListEntries() override { return &entries_; }
+
+  void CallerMatched(const CallerNames&, std::int16_t) override {
     SurveyDropFile(dropPath_, false);
-    SurveyCallerList(names);
+    CallerListFindings();
   }
 
   void Failed(const RunError&, RunFile file, std::string_view) override { failedIn_ = file; }
@@ -166,12 +162,13 @@ class DryRun final : public RunObserver {
   void NodeFacts(const NodeFileView& view) {
     if (!view.exists) {
       report_.Fact("page bell now: missing");
-      report_.Note(concernPath_, 0, "the node file does not exist: the run would create it");
+      report_.Note(FindingTopic::kNodeFileMissing, concernPath_, 0,
+                   "the node file does not exist: the run would create it");
       return;
     }
     if (view.held < kNodeRecordSize) {
       report_.Fact("page bell now: short (" + std::to_string(view.held) + " bytes)");
-      report_.Warning(concernPath_, 0,
+      report_.Warning(FindingTopic::kNodeFileShort, concernPath_, 0,
                       "the node file holds " + std::to_string(view.held) +
                           " bytes, less than one record of 256: the run fills it up to 256 "
                           "with zero bytes");
@@ -199,14 +196,15 @@ class DryRun final : public RunObserver {
   void HeaderLine(int lineNumber, std::string_view line) override {
     // Lines 1 and 2 are read and dropped: a mark there changes nothing.
     HoldLineDiagnostics(lineNumber, line, lineNumber <= 2);
-    if (lineNumber == 3) NodeDirectory(line);
-    if (lineNumber == 4) {
-      report_.Fact(std::string("quiet hours (line 4): ") +
-                   (UpperCased(line) == "YES" ? "on" : "off"));
+    if (lineNumber == kNodeDirectoryLine) NodeDirectory(line);
+    if (lineNumber == kQuietHoursLine) {
+      report_.Fact("quiet hours " + LineLabel(kQuietHoursLine) + ": " +
+                   (SwitchesQuietHoursOn(line) ? "on" : "off"));
       if (ReadsAsYesButForBlanks(line)) {
-        Hold(4, Quoted(line) +
-                    " would switch quiet hours on but for the blanks around "
-                    "it: quiet hours are off");
+        Hold(FindingTopic::kYesButForBlanks, kQuietHoursLine,
+             Quoted(line) +
+                 " would switch quiet hours on but for the blanks around it: quiet "
+                 "hours are off");
       } else if (!IsQuietHoursWord(line)) {
         quietHoursWord_ = Text(line);
       }
@@ -214,26 +212,30 @@ class DryRun final : public RunObserver {
   }
 
   void NodeDirectory(std::string_view line) {
-    report_.Fact("node directory (line 3): " +
+    constexpr int kLine = kNodeDirectoryLine;
+    report_.Fact("node directory " + LineLabel(kLine) + ": " +
                  (line.empty() ? Text("empty, the current directory") : Quoted(line)));
     if (!line.empty() && !EndsInSeparator(line)) {
-      Hold(3, "the node directory " + Quoted(line) + " does not end in \\ or /: the node file is " +
-                  Quoted(Text(line) + Text(kNodeFileName)) + " and the drop file " +
-                  Quoted(Text(line) + Text(kDropFileName)));
+      Hold(FindingTopic::kNodeDirectoryWithoutSeparator, kLine,
+           "the node directory " + Quoted(line) + " does not end in \\ or /: the node file is " +
+               Quoted(Text(line) + Text(kNodeFileName)) + " and the drop file " +
+               Quoted(Text(line) + Text(kDropFileName)));
     }
     if (HasBlankAtEnds(line)) {
-      Hold(3, "the node directory " + Quoted(line) +
-                  " begins or ends with a blank, which stays part of the path");
+      Hold(FindingTopic::kNodeDirectoryBlankAtEnds, kLine,
+           "the node directory " + Quoted(line) +
+               " begins or ends with a blank, which stays part of the path");
     }
     if (!line.empty() && files_.Probe(line).driveLetterUnknown) {
-      Hold(3, "the node directory " + Quoted(line) + " begins with the drive letter " +
-                  Quoted(line.substr(0, 2)) +
-                  ", which this system does not have: here it names a directory " +
-                  Quoted(line.substr(0, 2)) +
-                  " in the current one (write the directory as this system names it)");
+      Hold(FindingTopic::kUnknownDriveLetter, kLine,
+           "the node directory " + Quoted(line) + " begins with the drive letter " +
+               Quoted(line.substr(0, 2)) +
+               ", which this system does not have: here it names a directory " +
+               Quoted(line.substr(0, 2)) +
+               " in the current one (write the directory as this system names it)");
     }
     if (const std::string_view dot = DotComponent(line); !dot.empty()) {
-      Hold(3, DotText(dot));
+      Hold(FindingTopic::kDotInPath, kLine, DotText(dot));
     }
   }
 
@@ -241,22 +243,30 @@ class DryRun final : public RunObserver {
     HoldLineDiagnostics(lineNumber, line, false);
     windows_.push_back(WindowSeen{lineNumber, Text(line), decision});
     if (!IsWellFormedWindow(line)) {
-      Hold(lineNumber, Quoted(line) +
-                           " is not a window of the form HHMM-HHMM (hours 00-24, minutes "
-                           "00-59): it " +
-                           DescribeWindow(line));
+      Hold(FindingTopic::kMalformedWindow, lineNumber,
+           Quoted(line) +
+               " is not a window of the form HHMM-HHMM (hours 00-24, minutes 00-59): it " +
+               DescribeWindow(line));
     }
   }
 
-  void Hold(int line, Text text, bool note = false, bool aboutBytes = false) {
-    held_.push_back(HeldDiagnostic{line, note, aboutBytes, std::move(text)});
+  void Hold(FindingTopic topic, int line, Text found, Text todo = {}, bool note = false,
+            bool aboutBytes = false) {
+    Finding finding{note ? Finding::Kind::kNote : Finding::Kind::kWarning,
+                    topic,
+                    {},
+                    line,
+                    0,
+                    std::move(found),
+                    std::move(todo)};
+    held_.push_back(HeldDiagnostic{std::move(finding), aboutBytes});
   }
 
   void HoldLineDiagnostics(int lineNumber, std::string_view line, bool unused) {
     if (lineNumber == 1 && StartsWithByteOrderMark(line)) {
-      Hold(1, ByteOrderMarkText(unused), unused, true);
+      Hold(FindingTopic::kByteOrderMark, 1, ByteOrderMarkText(unused), {}, unused, true);
     }
-    if (HoldsLf(line)) Hold(lineNumber, Text(kLfText), false, true);
+    if (HoldsLf(line)) Hold(FindingTopic::kLfLineEnd, lineNumber, LfText(), {}, false, true);
   }
 
   // The configuration file has been read, whole (`whole`) or as far as the
@@ -264,22 +274,23 @@ class DryRun final : public RunObserver {
   // in line order, after what its bytes and a second reading show.
   void ConfigurationRead(bool whole) {
     const Utf16Form utf16 = DetectUtf16(Head(configName_));
-    if (utf16.order != Utf16Order::kNone) Hold(1, Utf16Text(utf16));
-    if (whole && !quietHoursWord_.empty() && LinesAfterHeader()) {
-      Hold(4, Quoted(quietHoursWord_) +
-                  " is neither YES nor NO: quiet hours are off, and the window lines after it "
-                  "are not read (write YES to switch them on)");
+    if (utf16.order != Utf16Order::kNone) {
+      Hold(FindingTopic::kUtf16, 1, Utf16Text(utf16), Utf16Todo(utf16));
     }
-    std::stable_sort(
-        held_.begin(), held_.end(),
-        [](const HeldDiagnostic& a, const HeldDiagnostic& b) { return a.line < b.line; });
-    for (const HeldDiagnostic& held : held_) {
+    if (whole && !quietHoursWord_.empty() && LinesAfterHeader()) {
+      Hold(FindingTopic::kNeitherYesNorNo, kQuietHoursLine,
+           Quoted(quietHoursWord_) +
+               " is neither YES nor NO: quiet hours are off, and the window lines after it "
+               "are not read (write YES to switch them on)");
+    }
+    std::stable_sort(held_.begin(), held_.end(),
+                     [](const HeldDiagnostic& a, const HeldDiagnostic& b) {
+                       return a.finding.line < b.finding.line;
+                     });
+    for (HeldDiagnostic& held : held_) {
       if (held.aboutBytes && utf16.order != Utf16Order::kNone) continue;
-      if (held.note) {
-        report_.Note(configPath_, held.line, held.text);
-      } else {
-        report_.Warning(configPath_, held.line, held.text);
-      }
+      held.finding.file = configPath_;
+      report_.Add(std::move(held.finding));
     }
     held_.clear();
   }
@@ -290,7 +301,7 @@ class DryRun final : public RunObserver {
     try {
       OpenTextFile(channels_, configName_, kMainChannel);
       Text line;
-      for (int lineNumber = 1; lineNumber <= 4; ++lineNumber) {
+      for (int lineNumber = 1; lineNumber <= kQuietHoursLine; ++lineNumber) {
         ReadTextLineInto(channels_, kMainChannel, line);
       }
       more = !AtEndOfFile(channels_, kMainChannel);
@@ -304,7 +315,7 @@ class DryRun final : public RunObserver {
   void ReportWindows(const Configuration& configuration, std::int16_t listMode) {
     if (!configuration.quietHoursOn) return;
     if (listMode != 1) {
-      report_.Fact("windows (line 5 on): not read in switch mode");
+      report_.Fact(WindowsLabel() + ": not read in switch mode");
       return;
     }
     const WindowSeen* decider = nullptr;
@@ -312,7 +323,7 @@ class DryRun final : public RunObserver {
       if (window.decision >= 0) decider = &window;
     }
     if (decider == nullptr) {
-      report_.Fact("windows (line 5 on): no line with unequal times, so none blocks");
+      report_.Fact(WindowsLabel() + ": no line with unequal times, so none blocks");
       return;
     }
     report_.Fact("deciding window (line " + std::to_string(decider->lineNumber) +
@@ -321,7 +332,7 @@ class DryRun final : public RunObserver {
                  TimeOrNumber(now_));
     for (const WindowSeen& window : windows_) {
       if (&window == decider || window.decision < 0 || !BlocksAtSomeTime(window.line)) continue;
-      report_.Warning(configPath_, window.lineNumber,
+      report_.Warning(FindingTopic::kWindowWithoutEffect, configPath_, window.lineNumber,
                       "window " + Quoted(window.line) +
                           " has no effect: only the last window line with unequal times "
                           "decides, line " +
@@ -334,15 +345,18 @@ class DryRun final : public RunObserver {
   void SurveyDropFile(std::string_view dropPath, bool dropFileShort) {
     const Text path = FileLine("drop file", dropPath);
     if (names_) {
-      report_.Fact("caller name (item 2): " + Quoted(names_->callerName));
-      report_.Fact("second name (item 19): " + Quoted(names_->secondName));
+      const int caller = kDropFileLayout.callerNameItem;
+      const int second = kDropFileLayout.secondNameItem;
+      report_.Fact("caller name " + ItemLabel(caller) + ": " + Quoted(names_->callerName), caller);
+      report_.Fact("second name " + ItemLabel(second) + ": " + Quoted(names_->secondName), second);
     }
     const bool utf16 = Utf16Warning(path, dropPath);
     int lines = 0;
     try {
       OpenTextFile(channels_, dropPath, kMainChannel);
       Text line;
-      while (lines < kDropFileLines && !AtEndOfFile(channels_, kMainChannel)) {
+      // One item a line, where each number stands alone on its line.
+      while (lines < kDropFileLayout.items && !AtEndOfFile(channels_, kMainChannel)) {
         ReadTextLineInto(channels_, kMainChannel, line);
         // Item 1, the first line, is read and dropped.
         ++lines;
@@ -353,107 +367,17 @@ class DryRun final : public RunObserver {
     }
     channels_.CloseAllFiles();
     if (dropFileShort) {
-      report_.Warning(path, 0,
+      report_.Warning(FindingTopic::kDropFileShort, path, 0,
                       "the drop file holds " + std::to_string(lines) +
-                          (lines == 1 ? " line" : " lines") +
-                          ", fewer than the 19 items the run reads");
+                          (lines == 1 ? " line" : " lines") + ", fewer than the " +
+                          std::to_string(kDropFileLayout.items) + " items the run reads");
     }
   }
 
-  void SurveyCallerList(const CallerNames& names) {
+  // The caller list as its scan told it; every file is closed.
+  void CallerListFindings() {
     const Text path = FileLine("caller list", kCallerListName);
-    const bool utf16 = Utf16Warning(path, kCallerListName);
-    const Text callerName = NormaliseName(names.callerName);
-    const Text secondName = NormaliseName(names.secondName);
-    int firstMatch = 0;
-    int matches = 0;
-    std::string_view matched;
-    try {
-      OpenTextFile(channels_, kCallerListName, kCallerListChannel);
-      Text entry;
-      int lineNumber = 0;
-      do {
-        ReadTextLineInto(channels_, kCallerListChannel, entry);
-        ++lineNumber;
-        // The warning of a list in UTF-16 covers what its lines then hold.
-        if (!utf16) {
-          LineWarnings(path, lineNumber, entry, false);
-          if (IsBlankEntry(entry)) {
-            report_.Warning(path, lineNumber,
-                            "an empty entry: it matches every caller whose name is empty");
-          }
-        }
-        const Text normal = NormaliseName(entry);
-        if (normal == callerName || normal == secondName) {
-          if (++matches == 1) {
-            firstMatch = lineNumber;
-            matched = normal == callerName ? "the caller name" : "the second name";
-          }
-          continue;
-        }
-        if (!utf16 && !NearMatchWarning(path, lineNumber, entry, names)) {
-          CodePageWarning(path, lineNumber, entry, names);
-        }
-      } while (!AtEndOfFile(channels_, kCallerListChannel));
-    } catch (const RunError&) {
-      // As above: the scan of the run has already succeeded.
-    }
-    channels_.CloseAllFiles();
-    if (matches == 0) {
-      report_.Fact("no line matches the caller name or the second name");
-    } else {
-      report_.Fact("line " + std::to_string(firstMatch) + " matches " + std::string(matched) +
-                   (matches > 1 ? " (and " + std::to_string(matches - 1) + " more lines)" : ""));
-    }
-  }
-
-  // Whether it warned.
-  bool NearMatchWarning(const Text& path, int lineNumber, std::string_view entry,
-                        const CallerNames& names) {
-    std::string_view which = "the caller name";
-    std::string_view name = names.callerName;
-    std::vector<std::string_view> reasons = NearMatch(entry, name);
-    if (reasons.empty()) {
-      which = "the second name";
-      name = names.secondName;
-      reasons = NearMatch(entry, name);
-    }
-    if (reasons.empty()) return false;
-    Text but;
-    for (std::size_t i = 0; i < reasons.size(); ++i) {
-      if (i > 0) but += i + 1 == reasons.size() ? " and " : ", ";
-      but += reasons[i];
-    }
-    report_.Warning(path, lineNumber,
-                    Quoted(entry) + " would match " + std::string(which) + " " + Quoted(name) +
-                        " but for " + but);
-    return true;
-  }
-
-  // An entry that matches a name once the list is in the drop file's code
-  // page.
-  void CodePageWarning(const Text& path, int lineNumber, std::string_view entry,
-                       const CallerNames& names) {
-    std::string_view which = "the caller name";
-    std::string_view name = names.callerName;
-    ListCodePage codePage = MatchOnceConverted(entry, name);
-    if (codePage == ListCodePage::kNone) {
-      which = "the second name";
-      name = names.secondName;
-      codePage = MatchOnceConverted(entry, name);
-    }
-    if (codePage == ListCodePage::kNone) return;
-    const bool utf8 = codePage == ListCodePage::kUtf8;
-    Text text = Quoted(entry);
-    text += " would match ";
-    text += which;
-    text += ' ';
-    text += Quoted(name);
-    text += utf8 ? " if the caller list were in code page 437 like the drop file: convert it with "
-                   "iconv -f UTF-8 -t CP437"
-                 : " if the caller list were in UTF-8 like the drop file: convert it with "
-                   "iconv -f CP437 -t UTF-8";
-    report_.Warning(path, lineNumber, text);
+    entries_.Tell(report_, path, Utf16Warning(path, kCallerListName));
   }
 
   // ---- Shared pieces -----------------------------------------------------
@@ -461,15 +385,10 @@ class DryRun final : public RunObserver {
   // `unused`: the run reads the line and drops it, so that a byte-order
   // mark there changes nothing.
   void LineWarnings(const Text& path, int lineNumber, std::string_view line, bool unused) {
-    if (lineNumber == 1 && StartsWithByteOrderMark(line)) {
-      const Text text = ByteOrderMarkText(unused);
-      if (unused) {
-        report_.Note(path, 1, text);
-      } else {
-        report_.Warning(path, 1, text);
-      }
+    for (Finding& finding : LineFindings(path, lineNumber, line, unused)) {
+      finding.item = lineNumber;
+      report_.Add(std::move(finding));
     }
-    if (HoldsLf(line)) report_.Warning(path, lineNumber, kLfText);
   }
 
   // "ROLE: PATH" for a file the run reads by `name`, and the names beside it
@@ -492,7 +411,7 @@ class DryRun final : public RunObserver {
       text += " there too, differing only in letter case: the run takes ";
       text += EscapeText(twins.taken);
       text += twins.asNamed ? ", spelt as named" : ", the first of them in byte order";
-      report_.Warning(probe.hostPath, 0, text);
+      report_.Warning(FindingTopic::kCaseTwins, probe.hostPath, 0, text);
     }
   }
 
@@ -500,7 +419,7 @@ class DryRun final : public RunObserver {
   bool Utf16Warning(const Text& path, std::string_view name) {
     const Utf16Form utf16 = DetectUtf16(Head(name));
     if (utf16.order == Utf16Order::kNone) return false;
-    report_.Warning(path, 1, Utf16Text(utf16));
+    report_.Warning(FindingTopic::kUtf16, path, 1, Utf16Text(utf16), Utf16Todo(utf16));
     return true;
   }
 
@@ -508,7 +427,12 @@ class DryRun final : public RunObserver {
     Text text = "the file is in UTF-16 (";
     text += utf16.order == Utf16Order::kLittleEndian ? "little-endian" : "big-endian";
     text += utf16.mark ? ", with a byte-order mark" : "";
-    text += "), which the run reads byte by byte, its NULs dropped: convert it with iconv -f ";
+    text += "), which the run reads byte by byte, its NULs dropped";
+    return text;
+  }
+
+  static Text Utf16Todo(const Utf16Form& utf16) {
+    Text text = "convert it with iconv -f ";
     text += IconvName(utf16);
     text += " -t CP437";
     return text;
@@ -561,6 +485,7 @@ class DryRun final : public RunObserver {
   RunFile failedIn_ = RunFile::kNone;
   std::vector<WindowSeen> windows_;
   std::optional<CallerNames> names_;
+  CallerListSurvey entries_;
   bool listOpened_ = false;
   bool dropReached_ = false;
 };

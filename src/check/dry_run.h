@@ -18,7 +18,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "check/check_report.h"
 #include "engine/run_engine.h"
 #include "engine/run_state.h"
 #include "host/host.h"
@@ -32,7 +34,8 @@ struct CheckResult {
   int errorNumber = 0;  // for kFailed
   Text errorFile;       // the host path of the file the failing step read, "-" for none
   int warnings = 0;
-  Text report;  // the whole report, ending with the result line
+  std::vector<Finding> findings;  // the report as values, ending with the result
+  Text report;                    // FormatReport of the findings
 };
 
 // The dry run of a run whose command line was prepared into `planned`;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "fakes/drop_file_text.h"
 #include "fakes/fake_host.h"
+#include "node/drop_file.h"
 #include "run/exit_status.h"
 #include "run/front_door.h"
 
@@ -83,6 +85,44 @@ TEST(DryRun, ReportsTheFilesTheFactsAndTheResultOfACleanFolder) {
   EXPECT_EQ(result.outcome, RunOutcome::kBellOn);
   EXPECT_EQ(result.warnings, 0);
   EXPECT_EQ(CheckStatus(result), kCheckClean);
+}
+
+// Another form of the report reads the same values: the findings of a case
+// compared as what they are about, not as sentences.
+TEST(DryRun, GivesItsFindingsAsValues) {
+  Folder folder;
+  folder.Config("node/", "maybe", "0800-1200\r\n");
+  folder.fake.files.AddFile(kList, "Sysop\r\n\r\nCool  Caller\r\nCool Caller\r\n");
+  const CheckResult result = folder.Check();
+  struct Seen {
+    Finding::Kind kind;
+    FindingTopic topic;
+    std::string file;
+    int line;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> diagnostics;
+  for (const Finding& finding : result.findings) {
+    if (finding.kind == Finding::Kind::kWarning || finding.kind == Finding::Kind::kNote) {
+      diagnostics.push_back(Seen{finding.kind, finding.topic, finding.file, finding.line});
+    }
+  }
+  using Kind = Finding::Kind;
+  EXPECT_EQ(diagnostics, (std::vector<Seen>{
+                             {Kind::kWarning, FindingTopic::kNeitherYesNorNo, kConfig, 4},
+                             {Kind::kWarning, FindingTopic::kBlankEntry, kList, 2},
+                             {Kind::kWarning, FindingTopic::kNearMatch, kList, 3},
+                         }));
+  ASSERT_FALSE(result.findings.empty());
+  EXPECT_EQ(result.findings.back(),
+            (Finding{Kind::kResult, FindingTopic::kNone, "", 0, 0, "bell on", ""}));
+  const auto second =
+      std::find_if(result.findings.begin(), result.findings.end(),
+                   [](const Finding& f) { return f.item == kDropFileLayout.secondNameItem; });
+  ASSERT_NE(second, result.findings.end());
+  EXPECT_EQ(second->kind, Kind::kFact);
+  EXPECT_EQ(result.report, FormatReport(result.findings));
+  EXPECT_EQ(result.warnings, 3);
 }
 
 TEST(DryRun, TellsWhichWindowDecidesAndWhetherItBlocksNow) {

@@ -7,11 +7,7 @@
 
 namespace nodebell {
 
-namespace {
-
-constexpr int kFirstWindowLine = 5;
-
-}  // namespace
+bool SwitchesQuietHoursOn(std::string_view line) { return UpperCased(line) == "YES"; }
 
 Configuration ReadConfiguration(Clock& clock, FileChannels& channels, std::string_view configPath,
                                 std::int16_t listMode, ConfigurationObserver& observer) {
@@ -19,14 +15,16 @@ Configuration ReadConfiguration(Clock& clock, FileChannels& channels, std::strin
   observer.TimeTaken(now);
   OpenTextFile(channels, configPath, kMainChannel);
   // Each read is a call of its own, so that a failure names its line's place.
+  static_assert(kNodeDirectoryLine == 3 && kQuietHoursLine == 4 && kFirstWindowLine == 5,
+                "the reads below go line by line");
   observer.HeaderLine(1, ReadTextLine(channels, kMainChannel));
   observer.HeaderLine(2, ReadTextLine(channels, kMainChannel));
   Configuration configuration;
   configuration.nodeDir = ReadTextLine(channels, kMainChannel);
-  observer.HeaderLine(3, configuration.nodeDir);
+  observer.HeaderLine(kNodeDirectoryLine, configuration.nodeDir);
   const Text quietSwitch = ReadTextLine(channels, kMainChannel);
-  observer.HeaderLine(4, quietSwitch);
-  configuration.quietHoursOn = UpperCased(quietSwitch) == "YES";
+  observer.HeaderLine(kQuietHoursLine, quietSwitch);
+  configuration.quietHoursOn = SwitchesQuietHoursOn(quietSwitch);
   configuration.quietBlock = 0;
   if (configuration.quietHoursOn && listMode == 1) {
     configuration.quietBlock =

@@ -19,6 +19,14 @@ namespace nodebell {
 
 class FileChannels;
 
+// The lines of the file, as the reader and the check number them.
+inline constexpr int kNodeDirectoryLine = 3;
+inline constexpr int kQuietHoursLine = 4;
+inline constexpr int kFirstWindowLine = 5;
+
+// Line 4 switches quiet hours on: it folds to "YES".
+bool SwitchesQuietHoursOn(std::string_view line);
+
 // What reading the configuration file yields.
 struct Configuration {
   Text nodeDir;

@@ -50,9 +50,7 @@ RunOutcome RunEngine::Steps(RunState& state, bool hasCommandLine) {
 
   std::int16_t flag = 0;
   switch (ChooseAction(state.listMode, configuration.quietBlock)) {
-    case RunAction::kQuietHoursStop:
-      observer_.QuietHoursStop();
-      return RunOutcome::kQuietHoursStop;
+    case RunAction::kQuietHoursStop: observer_.QuietHoursStop(); return RunOutcome::kQuietHoursStop;
     case RunAction::kListMode: {
       Concerns(RunFile::kCallerList, kCallerListName);
       OpenTextFile(channels_, kCallerListName, kCallerListChannel);
@@ -60,7 +58,11 @@ RunOutcome RunEngine::Steps(RunState& state, bool hasCommandLine) {
       const CallerNames names = ReadDropFile(channels_, configuration.dropPath);
       observer_.CallerRead(names);
       Concerns(RunFile::kCallerList, kCallerListName);
-      flag = MatchCallerList(channels_, names);
+      if (CallerListObserver* entries = observer_.CallerListEntries()) {
+        flag = MatchCallerListTelling(channels_, names, *entries);
+      } else {
+        flag = MatchCallerList(channels_, names);
+      }
       channels_.CloseAllFiles();
       observer_.CallerMatched(names, flag);
       break;

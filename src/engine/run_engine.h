@@ -26,6 +26,7 @@
 #include "config/configuration.h"
 #include "engine/run_state.h"
 #include "host/host.h"
+#include "node/caller_list.h"
 #include "node/caller_names.h"
 #include "run_error.h"
 #include "text.h"
@@ -65,6 +66,9 @@ class RunObserver : public ConfigurationObserver {
   virtual void Concerns(RunFile /*file*/, std::string_view /*name*/) {}
   // The drop file has been read.
   virtual void CallerRead(const CallerNames& /*names*/) {}
+  // Where the scan of the caller list is to tell each entry as it reads it
+  // (MatchCallerListTelling): none, by default, for the run's bulk scan.
+  virtual CallerListObserver* CallerListEntries() { return nullptr; }
   // The caller list has been scanned and every file closed: `found` 1 when
   // either name is listed, and the bell is to go on.
   virtual void CallerMatched(const CallerNames& /*names*/, std::int16_t /*found*/) {}

@@ -24,6 +24,13 @@ bool EqualsNormalised(std::string_view trimmed, std::string_view normalised) {
   return true;
 }
 
+// A line of the list as it is compared: spaces trimmed at both ends. Most
+// entries have no spaces at their ends and need no trimming.
+std::string_view Trimmed(std::string_view entry) {
+  return !entry.empty() && (entry.front() == ' ' || entry.back() == ' ') ? TrimSpaces(entry)
+                                                                         : entry;
+}
+
 }  // namespace
 
 Text NormaliseName(std::string_view name) { return UpperCased(TrimSpaces(name)); }
@@ -35,8 +42,7 @@ Text NormaliseName(std::string_view name) { return UpperCased(TrimSpaces(name));
   const Text secondName = NormaliseName(names.secondName);
   std::int16_t found = 0;
   const auto compare = [&](std::string_view entry) {
-    // Most entries have no spaces at their ends and need no trimming.
-    if (!entry.empty() && (entry.front() == ' ' || entry.back() == ' ')) entry = TrimSpaces(entry);
+    entry = Trimmed(entry);
     if (EqualsNormalised(entry, callerName) || EqualsNormalised(entry, secondName)) found = 1;
   };
   // The plain lines in bulk, only those that may match compared; any other
@@ -46,6 +52,28 @@ Text NormaliseName(std::string_view name) { return UpperCased(TrimSpaces(name));
   do {
     compare(ReadTextLineView(channels, kCallerListChannel, spill));
     ReadPlainLinesFor(channels, kCallerListChannel, keys, compare);
+  } while (!AtEndOfFile(channels, kCallerListChannel));
+  return found;
+}
+
+std::int16_t MatchCallerListTelling(FileChannels& channels, const CallerNames& names,
+                                    CallerListObserver& observer) {
+  const Text callerName = NormaliseName(names.callerName);
+  const Text secondName = NormaliseName(names.secondName);
+  std::int16_t found = 0;
+  Text spill;
+  int lineNumber = 0;
+  do {
+    const std::string_view entry = ReadTextLineView(channels, kCallerListChannel, spill);
+    const std::string_view trimmed = Trimmed(entry);
+    EntryMatch match = EntryMatch::kNone;
+    if (EqualsNormalised(trimmed, callerName)) {
+      match = EntryMatch::kCallerName;
+    } else if (EqualsNormalised(trimmed, secondName)) {
+      match = EntryMatch::kSecondName;
+    }
+    if (match != EntryMatch::kNone) found = 1;
+    observer.Entry(++lineNumber, entry, match);
   } while (!AtEndOfFile(channels, kCallerListChannel));
   return found;
 }

@@ -26,4 +26,23 @@ Text NormaliseName(std::string_view name);
 // either name, else 0.
 std::int16_t MatchCallerList(FileChannels& channels, const CallerNames& names);
 
+// Which name an entry matches; the caller name where it matches both.
+enum class EntryMatch { kNone, kCallerName, kSecondName };
+
+// Told every entry of the caller list, by its line number (from 1), as
+// MatchCallerListTelling reads it. The entry is valid during the call only.
+class CallerListObserver {
+ public:
+  virtual void Entry(int lineNumber, std::string_view entry, EntryMatch match) = 0;
+
+ protected:
+  ~CallerListObserver() = default;
+};
+
+// The same scan with the same result and the same errors, one entry at a
+// time by the full rules of the text reader, each told to `observer`: for
+// the dry run, which reports on every line.
+std::int16_t MatchCallerListTelling(FileChannels& channels, const CallerNames& names,
+                                    CallerListObserver& observer);
+
 }  // namespace nodebell

@@ -14,6 +14,8 @@ constexpr bool IsIntegerItem(int item) { return item == 4 || item == 12 || item 
 
 }  // namespace
 
+const DropFileLayout kDropFileLayout{kItems, kCallerNameItem, kSecondNameItem};
+
 CallerNames ReadDropFile(FileChannels& channels, std::string_view dropPath) {
   OpenTextFile(channels, dropPath, kMainChannel);
   CallerNames names;

@@ -1,8 +1,11 @@
 // The drop file: the BBS's description of the caller on line.
 //
-// Nineteen items are read in a fixed order: whole lines, except items 4, 12
-// and 14, which are integer items. Item 2 is the caller name and item 19 the
-// second name, both kept exactly as read; nothing after item 19 is read.
+// Data model: a fixed number of items read in order, one a line, each a
+// whole line except the integer items (a number field each). Two of the
+// text items are the caller's names, kept exactly as read; nothing after the
+// last item is read. The layout below is the one place that says which
+// items there are: the run reads by it and the check names the items and
+// counts the lines by it.
 #pragma once
 
 #include <string_view>
@@ -13,8 +16,18 @@ namespace nodebell {
 
 class FileChannels;
 
-// Opens the drop file on channel 1, performs the 19 reads and closes channel
-// 1 again; every other channel stays as it was.
+struct DropFileLayout {
+  int items;           // read in order, from item 1
+  int callerNameItem;  // CallerNames::callerName
+  int secondNameItem;  // CallerNames::secondName
+};
+
+// Nineteen items: item 2 the caller name, item 19 the second name, items 4,
+// 12 and 14 integer items.
+extern const DropFileLayout kDropFileLayout;
+
+// Opens the drop file on channel 1, performs the layout's reads and closes
+// channel 1 again; every other channel stays as it was.
 CallerNames ReadDropFile(FileChannels& channels, std::string_view dropPath);
 
 }  // namespace nodebell
