@@ -1,8 +1,10 @@
 // The host layer on a POSIX system (Linux first).
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +32,12 @@ class PosixProcess : public Process {
   void SetExtendedBreak(bool on) override { extendedBreak_ = on; }
   void WriteStandardOutput(std::string_view bytes) override;
   void WriteStandardError(std::string_view bytes) override;
+  // During a key wait, SIGTERM, SIGHUP, SIGQUIT and SIGINT (as kill sends
+  // it: the key wait takes Ctrl-C as a key) first put back the input mode
+  // and, on a screen drawn with sequences (NoteSequenceScreen), the colours
+  // and the cursor as a normal end leaves them; then the signal ends the
+  // program with its default action, so that its status is the usual one.
+  // A signal that was ignored when the wait began stays ignored.
   void BeginKeyWait() override;
   void WaitForKey() override;
   // Restores the input mode of a key wait that was begun and never ended.
@@ -43,6 +51,9 @@ class PosixProcess : public Process {
   // The terminal mode of standard input before BeginKeyWait, while a key
   // wait is under way.
   std::optional<termios> keyWaitSavedMode_;
+  // The actions of the signals that end a key wait, as they were before it.
+  std::array<struct sigaction, 4> signalsBefore_{};
+  std::array<bool, 4> signalsReplaced_{};
   // No POSIX counterpart: kept as a flag of its own so that saving, switching
   // off and restoring happen on every path.
   bool extendedBreak_ = true;
@@ -83,6 +94,11 @@ class PosixFileSystem : public FileSystem {
 // The host path for a name: separators made slashes, components resolved by
 // the case-insensitive lookup.
 std::string ResolveHostPath(std::string_view name);
+
+// The terminal that shows the screen drawn with escape sequences, or -1 for
+// none: where a signal at the key prompt sends the end of a screen (SGR 0,
+// the cursor shown) before it ends the program.
+void NoteSequenceScreen(int fd);
 
 // Opens each of standard input, output and error that is closed on the null
 // device, so that no file the run opens later takes its number: a report

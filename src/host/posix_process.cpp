@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <iterator>
 
 #include "host/posix_host.h"
 
@@ -26,6 +27,39 @@ ClockReading PosixClock::Read() {
   reading.hundredths = static_cast<int>(now.tv_nsec / 10000000);
   return reading;
 }
+
+namespace {
+
+// What a signal during a key wait puts back before it ends the program. Set
+// before the handlers are installed and read by them alone.
+termios gKeyWaitMode{};
+volatile sig_atomic_t gKeyWaitModeSaved = 0;
+volatile sig_atomic_t gSequenceScreen = -1;
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+
+// The end of a screen as the presenter's final frame leaves it.
+constexpr char kScreenEnd[] = "\x1B[0m\x1B[?25h";
+
+// Only async-signal-safe calls. The signal, blocked while its handler runs,
+// is delivered again at its default action once unblocked.
+extern "C" void EndAtSignal(int number) {
+  if (gKeyWaitModeSaved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &gKeyWaitMode);
+  if (const int fd = gSequenceScreen; fd >= 0) {
+    const ssize_t ignored = write(fd, kScreenEnd, sizeof kScreenEnd - 1);
+    (void)ignored;
+  }
+  signal(number, SIG_DFL);
+  raise(number);
+  sigset_t self;
+  sigemptyset(&self);
+  sigaddset(&self, number);
+  sigprocmask(SIG_UNBLOCK, &self, nullptr);
+}
+
+}  // namespace
+
+void NoteSequenceScreen(int fd) { gSequenceScreen = fd; }
 
 void OpenClosedStandardDescriptors() {
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
@@ -71,12 +105,26 @@ void PosixProcess::BeginKeyWait() {
   if (keyWaitSavedMode_) return;
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  // The way out by a signal is in place before the mode changes.
+  gKeyWaitMode = saved;
+  gKeyWaitModeSaved = 1;
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    struct sigaction ending {};
+    ending.sa_handler = EndAtSignal;
+    sigfillset(&ending.sa_mask);
+    signalsReplaced_[i] = false;
+    if (sigaction(kEndingSignals[i], nullptr, &signalsBefore_[i]) == 0 &&
+        signalsBefore_[i].sa_handler != SIG_IGN) {
+      signalsReplaced_[i] = sigaction(kEndingSignals[i], &ending, nullptr) == 0;
+    }
+  }
   termios raw = saved;
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) keyWaitSavedMode_ = saved;
+  keyWaitSavedMode_ = saved;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) EndKeyWait();
 }
 
 // The pause comes first, then whatever was typed up to its end is discarded,
@@ -98,6 +146,11 @@ void PosixProcess::WaitForKey() {
 void PosixProcess::EndKeyWait() {
   if (!keyWaitSavedMode_) return;
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &*keyWaitSavedMode_);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    if (signalsReplaced_[i]) sigaction(kEndingSignals[i], &signalsBefore_[i], nullptr);
+    signalsReplaced_[i] = false;
+  }
+  gKeyWaitModeSaved = 0;
   keyWaitSavedMode_.reset();
 }
 

@@ -55,9 +55,11 @@ PosixTerminal::PosixTerminal() {
     ownsFd_ = true;
   }
   showsStandardError_ = fd_ >= 0 && SameTerminal(fd_, STDERR_FILENO);
+  if (form_ == ScreenForm::kSequences) NoteSequenceScreen(fd_);
 }
 
 PosixTerminal::~PosixTerminal() {
+  NoteSequenceScreen(-1);
   if (ownsFd_) close(fd_);
 }
 

@@ -2,7 +2,9 @@
 // exist): on the terminal with its key prompt, and wherever standard input
 // or standard output lead elsewhere.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstring>
 #include <regex>
 
 #include "run_checks.h"
@@ -62,6 +64,40 @@ INSTANTIATE_TEST_SUITE_P(Keys, FatalErrorOnTerminal,
                                            KeyCase{"Return", "\r"}, KeyCase{"Escape", "\x1B"},
                                            KeyCase{"CtrlD", "\x04"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A signal at the key prompt (kill, a terminal closed under the program, a
+// timeout around it) puts the terminal back as a normal end leaves it: its
+// whole mode, the colours reset and the cursor shown, the report and the
+// prompt still on the screen. Then the signal ends the program as it ends
+// any other, with the status a shell shows for it (143 for SIGTERM).
+class SignalAtTheKeyPrompt : public ::testing::TestWithParam<int> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(SignalAtTheKeyPrompt, RestoresTheTerminalThenEndsByTheSignal) {
+  RunOptions options = OptionsIn(dir_, {"node1.cfg"});
+  options.signalAtKeyWait = GetParam();
+  const TerminalRun run = RunInTerminal(options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_TRUE(run.sawKeyWait);
+  EXPECT_TRUE(run.signalSent);
+  EXPECT_EQ(run.signal, GetParam());
+  EXPECT_TRUE(run.terminalModeAsAtStart);
+  EXPECT_EQ(CheckPresenterOutput(run.output), "");
+  EXPECT_EQ(LastSgr(run), "\x1B[0m");
+  EXPECT_EQ(LastCursorVisibility(run), "\x1B[?25h");
+  EXPECT_TRUE(run.screen->PenIsDefault());
+  EXPECT_TRUE(run.screen->CursorVisible());
+  ExpectedScreen expected = ScreenBeforeReport();
+  expected.Put(19, 1, ReportLineOn(*run.screen, 19, kMissing), kAnyColour);
+  expected.Put(21, 1, "Hit any key to return to system", kAnyColour);
+  EXPECT_EQ(CompareScreen(*run.screen, expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheKeyPrompt,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT),
+                         [](const auto& info) { return std::string(strsignal(info.param)); });
 
 // Keys typed before the prompt are discarded: the program still waits for a
 // fresh one.

@@ -13,12 +13,14 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -97,6 +99,10 @@ struct ExecImage {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (options.signalAtKeyWait != 0) {
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_CORE, &none) != 0) _exit(123);
+  }
   if (options.fileSizeLimit >= 0) {
     const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
                        static_cast<rlim_t>(options.fileSizeLimit)};
@@ -418,6 +424,11 @@ TerminalRun RunInTerminal(const RunOptions& options) {
          ReadsStandardInput(pid).value_or(Clock::now() - rawModeSeen >= kAssumedPause))) {
       keyWaitSeen = Clock::now();
     }
+    if (keyWaitSeen != Clock::time_point{} && !run.signalSent && !ended &&
+        options.signalAtKeyWait != 0) {
+      kill(pid, options.signalAtKeyWait);
+      run.signalSent = true;
+    }
     if (keyWaitSeen != Clock::time_point{} && !run.keysSent && !options.keys.empty() &&
         Clock::now() - keyWaitSeen >= options.keyDelay) {
       send(options.keys, ended, run.keysSent, run.runningWhenKeysSent);
@@ -435,6 +446,10 @@ TerminalRun RunInTerminal(const RunOptions& options) {
   termios final{};
   run.terminalModeRestored = tcgetattr(master, &final) == 0 &&
                              (final.c_lflag & kCookedFlags) == (initial.c_lflag & kCookedFlags);
+  run.terminalModeAsAtStart =
+      final.c_iflag == initial.c_iflag && final.c_oflag == initial.c_oflag &&
+      final.c_cflag == initial.c_cflag && final.c_lflag == initial.c_lflag &&
+      std::equal(std::begin(final.c_cc), std::end(final.c_cc), std::begin(initial.c_cc));
   CloseFd(master);
 
   run.screen = std::make_shared<VirtualTerminal>(options.rows, options.columns);

@@ -114,6 +114,10 @@ struct RunOptions {
   // from its start and that reads it through another process (a Windows
   // program under Wine's console), which discards what came before its wait.
   std::chrono::milliseconds keyRepeat{0};
+  // RunInTerminal: a signal sent to the program (kill) once it waits for
+  // the key, instead of the keys; 0: none. The program then starts with no
+  // core-file size, so that SIGQUIT leaves no core file.
+  int signalAtKeyWait = 0;
   // RunInTerminal: bytes typed at once, as the program starts (keys typed
   // ahead); the terminal's own echo shows them while it is in its start mode.
   std::string typeAhead;
@@ -170,6 +174,11 @@ struct TerminalRun {
   bool runningWhenKeysAtPromptSent = false;
   // After the child ended, echo and line editing were on again as at start.
   bool terminalModeRestored = false;
+  // After the child ended, the terminal's whole mode (input, output,
+  // control and local flags, the control characters) was the one at start.
+  bool terminalModeAsAtStart = false;
+  // RunOptions::signalAtKeyWait was sent, and the child had not ended then.
+  bool signalSent = false;
   // `output` fed through libvterm.
   std::shared_ptr<VirtualTerminal> screen;
 };
