@@ -54,13 +54,16 @@ install(FILES ${nodebell_manual_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The units are written at install time, when CMAKE_INSTALL_PREFIX is the
 # prefix of this install (a --prefix given to cmake --install included).
-install(CODE "
-  set(nodebell_units_source \"${CMAKE_CURRENT_SOURCE_DIR}/systemd\")
-  set(nodebell_units_work \"${CMAKE_CURRENT_BINARY_DIR}/installed-units\")
-  set(nodebell_unit_dir \"${NODEBELL_SYSTEMD_UNIT_DIR}\")
-  set(nodebell_bin_dir \"${CMAKE_INSTALL_BINDIR}\")
-  include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/install_units.cmake\")
-")
+# systemd runs on Linux alone: another POSIX system gets no units.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  install(CODE "
+    set(nodebell_units_source \"${CMAKE_CURRENT_SOURCE_DIR}/systemd\")
+    set(nodebell_units_work \"${CMAKE_CURRENT_BINARY_DIR}/installed-units\")
+    set(nodebell_unit_dir \"${NODEBELL_SYSTEMD_UNIT_DIR}\")
+    set(nodebell_bin_dir \"${CMAKE_INSTALL_BINDIR}\")
+    include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/install_units.cmake\")
+  ")
+endif()
 
 # The README with what it links to (the pictures, docs/), the licence and
 # the changes, and the example node (its CR LF line ends and its 256-byte

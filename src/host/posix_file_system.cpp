@@ -27,15 +27,6 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-// The file carries the append-only attribute (chattr +a), read without
-// opening it.
-bool IsAppendOnly(const std::string& path) {
-  struct statx info {};
-  return statx(AT_FDCWD, path.c_str(), 0, 0, &info) == 0 &&
-         (info.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
-         (info.stx_attributes & STATX_ATTR_APPEND) != 0;
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat info{};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -437,9 +437,12 @@ TEST_F(PosixFileSystemTest, OpenNeverCreates) {
 
 TEST_F(PosixFileSystemTest, ClosingReleasesTheDescriptor) {
   Write("t.txt", "x");
+  // The process's open descriptors: Linux lists them in /proc/self/fd, the
+  // BSDs and macOS in /dev/fd.
   const auto openDescriptors = [] {
+    const char* const list = fs::exists("/proc/self/fd") ? "/proc/self/fd" : "/dev/fd";
     std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    for (const auto& entry : fs::directory_iterator(list)) {
       (void)entry;
       ++count;
     }

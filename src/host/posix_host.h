@@ -109,4 +109,14 @@ void OpenClosedStandardDescriptors();
 // Writes all of `bytes` to fd, retrying after interrupts and partial writes.
 void WriteAll(int fd, std::string_view bytes);
 
+// ---- What differs from one POSIX system to another ------------------------
+// One source each, chosen in CMakeLists.txt: posix_linux.cpp on Linux,
+// posix_other.cpp on every other POSIX system. A new POSIX system that
+// differs in more than these gets a source of its own beside them.
+
+// The file carries an append-only attribute (Linux: chattr +a, through
+// statx), told without opening it: an open for writing anywhere but at the
+// end is then refused although the access check passes.
+bool IsAppendOnly(const std::string& path);
+
 }  // namespace nodebell

@@ -308,8 +308,11 @@ install)
   cmake=$2 build=$3 prefix=$4
   rm -rf "$prefix"
   "$cmake" --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
-  for file in bin/nodebell share/man/man1/nodebell.1.gz \
-      lib/systemd/system/nodebell@.path lib/systemd/system/nodebell@.service \
+  units=()
+  # The systemd units, on Linux alone (cmake/install.cmake).
+  [ "$(uname -s)" = Linux ] &&
+    units=(lib/systemd/system/nodebell@.path lib/systemd/system/nodebell@.service)
+  for file in bin/nodebell share/man/man1/nodebell.1.gz "${units[@]}" \
       share/doc/nodebell/README.md share/doc/nodebell/copyright share/doc/nodebell/changelog.gz \
       share/doc/nodebell/examples/node1.cfg share/doc/nodebell/examples/ringlist.txt \
       share/doc/nodebell/examples/node1/tribbs.sys share/doc/nodebell/examples/node1/node.dat; do
