@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <version>
 #if defined(__cpp_lib_source_location)
@@ -117,11 +118,37 @@ class RunError : public std::exception {
   CodeAddress address_;
 };
 
+// The error path, in two sibling sources of which a build takes one: with
+// exceptions (src/host/error_path_exceptions.cpp), RaiseRunError throws the
+// error and CatchRunErrors catches it, and turns the standard library's
+// exhaustion (std::bad_alloc, std::length_error) into the error it stands
+// for; where exceptions cannot run (the DOS edition,
+// src/host/dos_error_path.cpp), the raise jumps back to the catching point,
+// and the standard library's exhaustion is raised as that error by the
+// run-time itself. Either way one catching point ends a run: the engine's.
+
+// Raises `error`: control never returns to the raising place.
+[[noreturn]] void RaiseRunError(const RunError& error);
+
+// Calls body(context) and returns the error that ended it, or nothing when it
+// returned. `where` is the address of a standard-library exhaustion, where
+// no address of the failing operation is known. What `body` left undone
+// when an error ended it (destructors of its objects included, where the
+// raise jumps) stays undone: the caller only ends the run after it.
+std::optional<RunError> CatchRunErrors(void (*body)(void*), void* context, CodeAddress where);
+
+template <class Body>
+std::optional<RunError> CatchRunErrors(Body&& body,
+                                       SourceLocation where = SourceLocation::current()) {
+  return CatchRunErrors([](void* context) { (*static_cast<Body*>(context))(); },
+                        static_cast<void*>(&body), CodeAddress::Of(where));
+}
+
 // Raises the run-time error `number` at the caller's place. Kept out of the
 // hot paths that call it.
 [[noreturn, gnu::cold, gnu::noinline]] inline void RaiseError(
     int number, SourceLocation where = SourceLocation::current()) {
-  throw RunError(number, CodeAddress::Of(where));
+  RaiseRunError(RunError(number, CodeAddress::Of(where)));
 }
 
 }  // namespace nodebell

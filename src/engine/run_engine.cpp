@@ -1,8 +1,5 @@
 #include "engine/run_engine.h"
 
-#include <new>
-#include <stdexcept>
-
 #include "node/bbs_files.h"
 #include "node/caller_list.h"
 #include "node/drop_file.h"
@@ -14,20 +11,7 @@ namespace nodebell {
 
 RunOutcome RunEngine::Run(RunState& state, bool hasCommandLine) {
   RunOutcome outcome = RunOutcome::kFailed;
-  try {
-    outcome = Steps(state, hasCommandLine);
-  } catch (const RunError& error) {
-    error_ = error;
-  } catch (const std::bad_alloc&) {
-    // Memory ran out inside the standard library, where no address of the
-    // failing operation is known: the report names this place instead.
-    error_ = RunError(kOutOfMemory, CodeAddress::Of(SourceLocation::current()));
-  } catch (const std::length_error&) {
-    // A text grown past what a string can hold: the text storage is spent.
-    // Left uncaught it would end the process with a message on standard
-    // error and the break setting never restored.
-    error_ = RunError(kOutOfStringSpace, CodeAddress::Of(SourceLocation::current()));
-  }
+  error_ = CatchRunErrors([&] { outcome = Steps(state, hasCommandLine); });
   if (error_) observer_.Failed(*error_, concern_, concernName_);
   channels_.CloseAllFiles();
   return outcome;

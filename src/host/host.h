@@ -2,10 +2,10 @@
 // narrow interfaces.
 //
 // The system's code talks only to these interfaces. The POSIX implementations
-// live in posix_*.cpp, the Windows ones in win32_*.cpp (the build takes one
-// set); the tests use in-memory fakes that record what was done and fail on
-// demand. Host error codes are turned into FileError here, at the boundary,
-// and nowhere else.
+// live in posix_*.cpp, the Windows ones in win32_*.cpp, the DOS ones in
+// dos_*.cpp (the build takes one set); the tests use in-memory fakes that
+// record what was done and fail on demand. Host error codes are turned into
+// FileError here, at the boundary, and nowhere else.
 #pragma once
 
 #include <array>
@@ -259,6 +259,10 @@ class FileSystem {
   virtual FileError Create(std::string_view name) = 0;
   // Looks at the name without touching it (no open, no create).
   virtual PathProbe Probe(std::string_view name) = 0;
+  // The size of the blocks in which the run reads text files, where the
+  // host's memory asks for one (the DOS edition's data segment of 64 KiB);
+  // 0 leaves it to the text layer.
+  virtual std::size_t TextBlockSize() const { return 0; }
 };
 
 // ---- The whole host ------------------------------------------------------

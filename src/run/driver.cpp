@@ -19,7 +19,8 @@ class Run {
   explicit Run(Host& host)
       : host_(host),
         console_(host.terminal, host.process),
-        channels_(host.files),
+        channels_(host.files, host.files.TextBlockSize() != 0 ? host.files.TextBlockSize()
+                                                              : kDefaultBlockSize),
         screen_(console_, host.clock, channels_, host.process),
         engine_(host.clock, channels_, nodeFile_, screen_) {}
 

@@ -1,6 +1,6 @@
 #include "run/fatal_error.h"
 
-#include <cstdio>
+#include <cstdint>
 
 #include "check/check_report.h"
 #include "console/console.h"
@@ -8,16 +8,25 @@
 
 namespace nodebell {
 
+namespace {
+
+// Four upper-case hexadecimal digits, as "%04X" writes a 16-bit value.
+void AppendHexWord(Text& text, std::uint16_t value) {
+  for (int shift = 12; shift >= 0; shift -= 4)
+    text.push_back("0123456789ABCDEF"[(value >> shift) & 0xF]);
+}
+
+}  // namespace
+
 Text FatalErrorLine(const RunError& error) {
-  char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", error.address().segment,
-                error.address().offset);
   Text line(ErrorMessage(error.number()));
   line += " in ";
   line += "module ";
   line += "NODEBELL";
   line += " at address ";
-  line += address;
+  AppendHexWord(line, error.address().segment);
+  line += ':';
+  AppendHexWord(line, error.address().offset);
   return line;
 }
 

@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "check/check_report.h"
-#include "check/dry_run.h"
 #include "console/status_screen.h"
-#include "engine/run_state.h"
 #include "node/node_record.h"
-#include "run/command_line.h"
+#include "run/check_option.h"
 #include "run/driver.h"
 #include "run/exit_status.h"
 
@@ -54,6 +52,7 @@ std::string MakeHelpText() {
       "and README.md: in /usr/share/doc/nodebell/ from the Debian package, in\n"
       "share/doc/nodebell/ under the prefix of cmake --install, beside the program\n"
       "in a release folder.\n";
+  text += kCheckOptionNote;
   return text;
 }
 
@@ -115,11 +114,7 @@ int Check(Host& host, const std::vector<std::string>& words, const std::string& 
                                           Quoted(words[i]));
     }
   }
-  RunState planned;
-  const bool hasCommandLine = PrepareCommandLine(text, planned);
-  const CheckResult result = CheckRun(host.clock, host.files, planned, hasCommandLine);
-  host.process.WriteStandardOutput(result.report);
-  return CheckStatus(result);
+  return CheckCommandLine(host, text);
 }
 
 }  // namespace

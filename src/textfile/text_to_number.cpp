@@ -4,11 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "run_error.h"
+#include "textfile/decimal_value.h"
 
 namespace nodebell {
 namespace {
@@ -20,7 +19,7 @@ constexpr long kExponentCap = 100000;  // far beyond any double; keeps the sum f
 // where it is done in double precision. The x87 unit (FLT_EVAL_METHOD 2: a
 // 32-bit x86 build without SSE2) works in extended precision and rounds a
 // second time when it stores the result, so there every number goes
-// through strtod.
+// through DecimalValue.
 constexpr bool kDoubleArithmetic = FLT_EVAL_METHOD == 0;
 
 class Scanner {
@@ -151,8 +150,8 @@ double ReadDecimalNumber(Scanner& scan, SourceLocation where) {
     const long power = scale + exponent;
     if (kDoubleArithmetic && significant.size() <= 15 && power >= -22 && power <= 22) {
       // The digits (below 2^53) and the power of ten are exact doubles, so
-      // one multiplication or division rounds correctly: the value strtod
-      // gives, without it (the common case, such as a drop file's numbers).
+      // one multiplication or division rounds correctly: the value
+      // DecimalValue gives, without it (the common case, such as a drop file's numbers).
       static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -161,12 +160,7 @@ double ReadDecimalNumber(Scanner& scan, SourceLocation where) {
       value = static_cast<double>(digits);
       value = power >= 0 ? value * kPowersOfTen[power] : value / kPowersOfTen[-power];
     } else {
-      // strtod on digits and an exponent alone gives the correctly rounded
-      // double and does not depend on the locale's decimal point.
-      char exponentText[32];
-      std::snprintf(exponentText, sizeof exponentText, "e%ld", power);
-      significant += exponentText;
-      value = std::strtod(significant.c_str(), nullptr);
+      value = DecimalValue(significant, power);
       if (std::isinf(value)) RaiseError(kOverflow, where);
     }
     if (negative) value = -value;
