@@ -7,6 +7,7 @@ enable_language(ASM)
 add_executable(nodebell_dos
   ${NODEBELL_RUN_SOURCES}
   src/main.cpp
+  src/run/after_write_absent.cpp
   src/run/check_option_absent.cpp
   src/textfile/decimal_value_exact.cpp
   src/textfile/exact_decimal.cpp

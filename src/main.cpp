@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   const std::unique_ptr<nodebell::SystemHost> system = nodebell::MakeSystemHost(argc, argv);
-  return nodebell::EnterNodebell(system->host());
+  return nodebell::EnterNodebell(system->host(), system->service());
 }

@@ -265,6 +265,44 @@ class FileSystem {
   virtual std::size_t TextBlockSize() const { return 0; }
 };
 
+// ---- The service -----------------------------------------------------------
+
+// What a look at a file shows of it without opening it: enough to tell that
+// it was written, touched, replaced by another file or deleted since an
+// earlier look. Equal stamps: none of that happened in between (a program
+// that opened the file for writing and closed it unchanged leaves it so).
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // the data's last change, in nanoseconds
+  std::int64_t changed = 0;   // the file's last change (a rename, a touch)
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// What the after-write mode needs beyond the run's own host: the file whose
+// change started it, a look at that file, a pause, and a record that stays
+// from one start of the service to the next. Only a host with a service
+// manager that starts programs on a file's change has one (systemd's path
+// units: posix_service_host.cpp).
+class ServiceHost {
+ public:
+  virtual ~ServiceHost() = default;
+  // The file whose change started the program; empty when it was started
+  // otherwise (by hand).
+  virtual std::string TriggerPath() const = 0;
+  // The file as it is now, following symbolic links; `exists` false when
+  // there is none (or it cannot be looked at).
+  virtual FileStamp Stamp(std::string_view path) = 0;
+  virtual void Sleep(int milliseconds) = 0;
+  // The record as the last WriteRecord left it; empty when there is none.
+  virtual std::string ReadRecord() = 0;
+  // Replaces the record whole: a reader sees the old one or the new one,
+  // never a part. False when it could not be kept (no place for it).
+  virtual bool WriteRecord(std::string_view text) = 0;
+};
+
 // ---- The whole host ------------------------------------------------------
 
 struct Host {

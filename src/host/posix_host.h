@@ -91,6 +91,28 @@ class PosixFileSystem : public FileSystem {
   PathProbe Probe(std::string_view name) override;
 };
 
+// The service's part under systemd: the trigger from TRIGGER_PATH, the
+// record as the file last-read in the service's runtime directory
+// (RUNTIME_DIRECTORY, its first entry), both read at construction. Without
+// a runtime directory no record is kept: ReadRecord finds none, WriteRecord
+// fails. The record is never reached through a symbolic link: it is read
+// only when it is a plain file itself, and written as a new file of its own
+// (created exclusively, so that nothing planted under its name is followed)
+// that is then renamed over the old one.
+class PosixServiceHost : public ServiceHost {
+ public:
+  PosixServiceHost();
+  std::string TriggerPath() const override { return triggerPath_; }
+  FileStamp Stamp(std::string_view path) override;
+  void Sleep(int milliseconds) override;
+  std::string ReadRecord() override;
+  bool WriteRecord(std::string_view text) override;
+
+ private:
+  std::string triggerPath_;
+  std::string recordDirectory_;
+};
+
 // The host path for a name: separators made slashes, components resolved by
 // the case-insensitive lookup.
 std::string ResolveHostPath(std::string_view name);

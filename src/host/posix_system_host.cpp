@@ -12,12 +12,14 @@ class PosixSystemHost : public SystemHost {
  public:
   PosixSystemHost(int argc, char** argv) : process_(argc, argv) {}
   Host& host() override { return host_; }
+  ServiceHost* service() override { return &service_; }
 
  private:
   PosixClock clock_;
   PosixProcess process_;
   PosixTerminal terminal_;
   PosixFileSystem files_;
+  PosixServiceHost service_;
   Host host_{clock_, process_, terminal_, files_};
 };
 

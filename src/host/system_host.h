@@ -15,6 +15,9 @@ class SystemHost {
  public:
   virtual ~SystemHost() = default;
   virtual Host& host() = 0;
+  // The service's part of the host, where the platform has one; null
+  // elsewhere (Windows).
+  virtual ServiceHost* service() { return nullptr; }
 };
 
 // Built from main's arguments (posix_system_host.cpp, win32_system_host.cpp).

@@ -6,6 +6,7 @@
 #include "check/check_report.h"
 #include "console/status_screen.h"
 #include "node/node_record.h"
+#include "run/after_write.h"
 #include "run/check_option.h"
 #include "run/driver.h"
 #include "run/exit_status.h"
@@ -20,6 +21,7 @@ std::string MakeHelpText() {
       "       nodebell CFG\n"
       "       nodebell\n"
       "       nodebell --check CFG [WORD]\n"
+      "       nodebell --after-write CFG\n"
       "       nodebell --help | --version\n"
       "\n"
       "Sets the page-bell flag (";
@@ -40,6 +42,10 @@ std::string MakeHelpText() {
       "                       now, changes nothing, and reports the files, the facts\n"
       "                       that decide, the likely mistakes (FILE:LINE: warning:)\n"
       "                       and the result the run would have\n"
+      "  --after-write CFG    list mode as the systemd service runs it when the BBS\n"
+      "                       has written the drop file: waits until the file has\n"
+      "                       settled, and runs nothing for a file that is missing,\n"
+      "                       empty, or unchanged since the run that last read it\n"
       "  -h, --help           shows this text\n"
       "  -V, --version        shows the version\n"
       "\n"
@@ -71,7 +77,7 @@ bool IsOption(std::string_view argument) {
 
 bool IsKnownOption(std::string_view argument) {
   return argument == "--help" || argument == "-h" || argument == "--version" || argument == "-V" ||
-         argument == "--check";
+         argument == "--check" || argument == "--after-write";
 }
 
 // The command-line text of the run that an option stands for: the host's own
@@ -124,7 +130,7 @@ int CheckStatus(const CheckResult& result) {
                                                                       : kCheckClean;
 }
 
-int EnterNodebell(Host& host) {
+int EnterNodebell(Host& host, ServiceHost* service) {
   std::vector<std::string> words = host.process.Arguments();
   // A word that looks like an option is one wherever it stands: the first of
   // them is the option, meaning what it means as the first word (`nodebell
@@ -157,6 +163,16 @@ int EnterNodebell(Host& host) {
   if (option == "--check") {
     return Check(host, words,
                  TextWithoutOption(host.process.ArgumentText(), option, at == 0, words));
+  }
+  if (option == "--after-write") {
+    if (service == nullptr) {
+      return UsageError(host.process, "--after-write is the mode of the systemd service, which "
+                                      "this system has not");
+    }
+    if (words.size() != 1 || IsOption(words[0])) {
+      return UsageError(host.process, "--after-write takes the configuration file alone");
+    }
+    return AfterWrite(host, *service, words[0]);
   }
   return UsageError(host.process, "unknown option " + Quoted(option));
 }

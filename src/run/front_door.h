@@ -6,6 +6,7 @@
 //   --check [CFG [WORD]]
 //                     the dry run of `nodebell CFG [WORD]`: its report on
 //                     standard output; status 0 clean, 1 a warning or an error
+//   --after-write CFG the systemd service's list mode (run/after_write.h)
 //   --anything else   a usage error: one line on standard error; status 2
 //
 // A word beginning with "--", or exactly -h or -V, is an option wherever it
@@ -33,7 +34,7 @@ std::string_view HelpText();
 int CheckStatus(const CheckResult& result);
 
 // Chooses the form of the command line and carries it out; returns the exit
-// status.
-int EnterNodebell(Host& host);
+// status. `service` is the host's service part, where it has one.
+int EnterNodebell(Host& host, ServiceHost* service = nullptr);
 
 }  // namespace nodebell

@@ -139,6 +139,43 @@ class MemoryFileSystem : public FileSystem {
                                      std::optional<FileAccess> access = std::nullopt);
 };
 
+// The service's part: stamps set by the test, each pause recorded and
+// handed to `onSleep` (where a test plays a BBS that writes meanwhile), the
+// record kept in memory.
+class FakeServiceHost : public ServiceHost {
+ public:
+  std::string TriggerPath() const override { return trigger; }
+  FileStamp Stamp(std::string_view path) override {
+    ++looks;
+    const auto found = stamps.find(std::string(path));
+    return found == stamps.end() ? FileStamp{} : found->second;
+  }
+  void Sleep(int milliseconds) override {
+    sleeps.push_back(milliseconds);
+    if (onSleep) onSleep();
+  }
+  std::string ReadRecord() override { return record; }
+  bool WriteRecord(std::string_view text) override {
+    ++recordWrites;
+    if (recordFails) return false;
+    record = std::string(text);
+    return true;
+  }
+  // A stamp of a file written with `size` bytes at `modified`.
+  static FileStamp Written(std::uint64_t size, std::int64_t modified, std::uint64_t inode = 7) {
+    return FileStamp{true, 1, inode, size, modified, modified};
+  }
+
+  std::string trigger;
+  std::map<std::string, FileStamp> stamps;
+  std::function<void()> onSleep;
+  std::vector<int> sleeps;
+  int looks = 0;
+  std::string record;
+  bool recordFails = false;
+  int recordWrites = 0;
+};
+
 // A whole fake host with the parts wired together.
 struct FakeHost {
   FakeClock clock;
