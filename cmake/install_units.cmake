@@ -17,8 +17,16 @@ foreach(dir nodebell_unit_dir nodebell_bin_dir)
 endforeach()
 
 file(READ "${nodebell_units_source}/nodebell@.service.in" nodebell_service)
-string(REPLACE "@NODEBELL_BINARY@" "${nodebell_bin_dir}/nodebell" nodebell_service
-       "${nodebell_service}")
+# As systemd reads a command line: a path with a blank in double quotes, a %
+# doubled, so that it stands for itself and not for a specifier. (A program
+# path with a quotation mark or a $ systemd refuses whatever the quoting.)
+set(nodebell_binary "${nodebell_bin_dir}/nodebell")
+string(REPLACE "%" "%%" nodebell_binary "${nodebell_binary}")
+if(nodebell_binary MATCHES "[ \t\\']")
+  string(REPLACE "\\" "\\\\" nodebell_binary "${nodebell_binary}")
+  set(nodebell_binary "\"${nodebell_binary}\"")
+endif()
+string(REPLACE "@NODEBELL_BINARY@" "${nodebell_binary}" nodebell_service "${nodebell_service}")
 file(WRITE "${nodebell_units_work}/nodebell@.service" "${nodebell_service}")
 
 file(INSTALL DESTINATION "${nodebell_unit_dir}" TYPE FILE

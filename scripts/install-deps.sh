@@ -9,8 +9,8 @@
 #                     below but "pictures". The install tests make the release
 #                     files, lint the package (lintian) and the manual page
 #                     (mandoc, groff), verify the units (systemd-analyze), run
-#                     them under a systemd manager of their own and try the
-#                     maintainer scripts in a mount namespace (unshare); the
+#                     them under a systemd manager of their own (strace holds a
+#                     run for one case) and try the maintainer scripts in a mount namespace (unshare); the
 #                     other stages build for Windows and for ARM and run the
 #                     tests under Wine and qemu-user
 #   package           the release files (scripts/package.sh)
@@ -54,7 +54,7 @@ case $what in
   build) ;;
   test)
     packages+=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
-               libbenchmark-dev groff-base man-db mandoc lintian systemd util-linux time
+               libbenchmark-dev groff-base man-db mandoc lintian systemd util-linux strace time
                "${release[@]}" "${win32_tests[@]}" "${wine[@]}" qemu-user-static
                "${dos_tests[@]}")
     ;;

@@ -7,7 +7,7 @@
 #
 # the sed line that mends LF line ends, the iconv line that brings a caller
 # list to code page 437, and the od line that shows the page-bell flag; and
-# the lines of the systemd service that the README quotes.
+# the lines of the systemd service's mode that the README quotes.
 set -uo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -71,11 +71,28 @@ shown=$(grep -A1 -m1 -F -- "    \$ $od_line" "$readme" | sed -n '2s/^    //p')
   fail "$od_line shows $(cd "$dir" && eval "$od_line"), the README $shown"
 
 # What the README says the service writes to the journal when it does not
-# run the program is what the service writes.
-while IFS= read -r message; do
+# run list mode is what the program's after-write mode writes: for a drop
+# file that is missing, for one not written since the run that last read it,
+# and (not waited for here: ten seconds) for one that never settles.
+dir=$work/service
+cp -r "$examples" "$dir" && mkdir "$dir/run" || fail "no $dir"
+after_write() {
+  (cd "$dir" && TRIGGER_PATH=$1 RUNTIME_DIRECTORY=$dir/run setsid -w "$binary" --after-write node1.cfg \
+    </dev/null 2>&1)
+}
+missing=$(after_write "$dir/node1/gone.sys")
+after_write "$dir/node1/tribbs.sys" >/dev/null
+unchanged=$(after_write "$dir/node1/tribbs.sys")
+for message in "${missing#"nodebell: $dir/node1/gone.sys: "}" \
+               "${unchanged#"nodebell: $dir/node1/tribbs.sys: "}"; do
+  [ -n "$message" ] && [ "${message:0:9}" != nodebell: ] || fail "the mode wrote no note: $missing $unchanged"
   grep -qF -- "$message" "$readme" || fail "README.md does not quote the service's \"$message\""
-done < <(sed -n 's/.*echo "nodebell: \$\$drop: \([^"]*\)".*/\1/p' "$source/systemd/nodebell@.service.in")
-[ "$(sed -n 's/.*echo "nodebell: \$\$drop: \([^"]*\)".*/\1/p' "$source/systemd/nodebell@.service.in" |
-  wc -l)" -eq 2 ] || fail "the service's messages were not found"
+done
+grep -qF 'still changing after 10 s: not read, nothing to do until it is written again' "$readme" ||
+  fail "README.md does not quote the line of a drop file that never settles"
+grep -qF '": still changing after "' "$source/src/run/after_write.cpp" &&
+  grep -qF '" s: not read, nothing to do until it is written again' "$source/src/run/after_write.cpp" &&
+  grep -q 'kSettleBoundMilliseconds = 10000;' "$source/src/run/after_write.h" ||
+  fail "the program's line of a drop file that never settles is not the README's"
 
 echo "the README's sed, iconv and od lines run as written; it quotes the service's messages"

@@ -143,10 +143,8 @@ unit_values() {
     END { for (i = 1; i <= n; i++) print values[i] }' "$file"
 }
 
-# What the service in FILE runs for the instance node1, "PROGRAM CONFIG": the
-# last two words of its ExecStart=, after the shell that lets the drop file
-# settle.
-service_command() { unit_values "$1" ExecStart node1 | awk '{ print $(NF - 1), $NF }'; }
+# What the service in FILE runs for the instance node1: its ExecStart=.
+service_command() { unit_values "$1" ExecStart node1; }
 
 # Tool folders for the maintainer scripts under WORK: "bare" holds only rm,
 # so neither systemctl nor deb-systemd-invoke is found; "recording" adds
@@ -348,9 +346,11 @@ example-run)
 service)
   prefix=$2
   service=$prefix/lib/systemd/system/nodebell@.service
-  [ "$(service_command "$service")" = "$prefix/bin/nodebell node1.cfg" ] ||
+  [ "$(service_command "$service")" = "$prefix/bin/nodebell --after-write node1.cfg" ] ||
     fail "the installed service runs $(service_command "$service"), not $prefix/bin/nodebell"
-  echo "the installed service runs $prefix/bin/nodebell"
+  # The program itself does what a shell did: nothing in the unit runs one.
+  grep -Eq '(^|[ /=])(ba|da)?sh( |$)' "$service" && fail "the service runs a shell: $(grep -E 'sh( |$)' "$service")"
+  echo "the installed service runs $prefix/bin/nodebell --after-write, and no shell"
   ;;
 
 staged)
@@ -362,7 +362,7 @@ staged)
     fail "cmake --install with DESTDIR failed"
   service=$work/opt/nodebell/lib/systemd/system/nodebell@.service
   [ -x "$work/opt/nodebell/bin/nodebell" ] || fail "no program under DESTDIR/opt/nodebell/bin"
-  [ "$(service_command "$service")" = "/opt/nodebell/bin/nodebell node1.cfg" ] ||
+  [ "$(service_command "$service")" = "/opt/nodebell/bin/nodebell --after-write node1.cfg" ] ||
     fail "the staged service runs $(service_command "$service"), not /opt/nodebell/bin/nodebell"
   echo "staged under DESTDIR, the service runs /opt/nodebell/bin/nodebell"
   ;;
@@ -576,7 +576,7 @@ deb)
   [ "$first" = "nodebell ($version) unstable; urgency=medium" ] ||
     fail "the changelog does not begin with version $version: $first"
   [ "$(service_command "$root/usr/lib/systemd/system/nodebell@.service")" = \
-    "/usr/bin/nodebell node1.cfg" ] || fail "the packaged service does not run /usr/bin/nodebell"
+    "/usr/bin/nodebell --after-write node1.cfg" ] || fail "the packaged service does not run /usr/bin/nodebell"
   # The maintainer scripts are there, executable, and sound shell.
   for script in postinst prerm postrm; do
     [ -x "$work/control/$script" ] || fail "no executable $script in the package"
@@ -699,7 +699,7 @@ archive)
   check_program_for "$top/nodebell" "$cpu"
   grep -q 'Permission is hereby granted' "$top/LICENSE" || fail "LICENSE is not the MIT licence"
   # Its units name the program where the README says to put it.
-  [ "$(service_command "$top/nodebell@.service")" = "/usr/local/bin/nodebell node1.cfg" ] ||
+  [ "$(service_command "$top/nodebell@.service")" = "/usr/local/bin/nodebell --after-write node1.cfg" ] ||
     fail "the archive's service does not run /usr/local/bin/nodebell"
   check_links "$top" >/dev/null || exit 1
   # An archive for another processor holds what the one for this machine

@@ -2,24 +2,31 @@
 # The installed units under a real systemd: a user manager of this test's
 # own, with a journal of its own, in private namespaces, runs
 # nodebell@.path and nodebell@.service exactly as `cmake --install` wrote
-# them, on a BBS folder laid out under /srv/bbs as README.md says, while the
-# test writes the drop file the ways a BBS does. One case a call:
+# them, on a BBS folder laid out under /srv/bbs as README.md says and owned
+# by the BBS's user bbs, as whom the service runs, while the test writes the
+# drop file the ways a BBS does. One case a call:
 #
-#   units_under_systemd.sh PREFIX WORK CASE [CMAKE BUILD]
+#   units_under_systemd.sh STAGED WORK CASE [CMAKE BUILD]
 #
-#   PREFIX  an install of the build (cmake --install --prefix PREFIX)
+#   STAGED  an install of the build for the prefix /opt/nodebell, staged
+#           (DESTDIR=STAGED cmake --install --prefix /opt/nodebell)
 #   WORK    a scratch folder of this case's own
 #   CASE    one of the cases at the end of this file
 #   CMAKE BUILD  for the case that installs a program of its own
 #
+# Inside the namespace the staged install is mounted at /opt/nodebell, where
+# its units name the program: the service's sandbox hides /tmp, /home and
+# /root, so a program run from the build tree of a clone there would not be
+# found, and the user bbs may not enter a folder such as /root at all.
 # What holds in every case: each completed write of the drop file is followed
 # by exactly one run of the program, which reads the whole file; a drop file
 # deleted or still being written starts no run that fails or changes the
 # node file; the program's own write of node.dat starts no run; no unit is
 # left failed but where the case says so.
 #
-# The manager runs as root in a mount namespace where /run and /srv are
-# file systems of its own and a PID namespace that ends it with the test,
+# The manager runs as root in a mount namespace where /run, /srv and /opt
+# are file systems of its own, and /etc/passwd and /etc/group copies that
+# add the user bbs where the machine has none, and a PID namespace that ends it with the test,
 # under a cgroup of the test's own that is removed afterwards: nothing of the
 # machine's own systemd, if it has one, is touched.
 #
@@ -41,15 +48,16 @@ journald=/lib/systemd/systemd-journald
 # ---- Outside: a cgroup and the namespaces ----------------------------------
 
 outside() {
-  local prefix=$1 work=$2
+  local staged=$1 work=$2
   [ "$(id -u)" -eq 0 ] || skip "the manager of this test runs as root"
   need unshare
   need systemctl
   need journalctl
   [ -x "$manager" ] && [ -x "$journald" ] ||
     { [ "${NODEBELL_REQUIRE_TOOLS:-0}" = 1 ] && fail "no $manager"; skip "no $manager"; }
-  case $prefix/ in /run/* | /srv/*) fail "the prefix $prefix is hidden inside the namespace" ;; esac
-  case $work/ in /run/* | /srv/*) fail "the work folder $work is hidden inside the namespace" ;; esac
+  case $staged/ in /run/* | /srv/* | /opt/*) fail "the install $staged is hidden inside the namespace" ;; esac
+  case $work/ in /run/* | /srv/* | /opt/*) fail "the work folder $work is hidden inside the namespace" ;; esac
+  [ -x "$staged/opt/nodebell/bin/nodebell" ] || fail "no install for /opt/nodebell in $staged"
   rm -rf "$work" && mkdir -p "$work" || fail "no $work"
 
   # A cgroup of this test's own under the one it runs in, which the manager
@@ -76,16 +84,21 @@ outside() {
 # ---- Inside: the manager, its journal, the BBS folder ----------------------
 
 start_manager() {
-  local work=$1 prefix=$2
+  local work=$1 staged=$2
   mount --make-rprivate / || fail "no private mounts"
   mount -t tmpfs tmpfs /run && mount -t tmpfs tmpfs /srv || fail "cannot mount /run and /srv"
+  mount -t tmpfs -o mode=755 tmpfs /opt && mkdir /opt/nodebell &&
+    mount --bind "$staged/opt/nodebell" /opt/nodebell || fail "cannot mount the install at /opt/nodebell"
+  add_bbs_user
   mount -t tmpfs tmpfs /sys/fs/cgroup && mount -t cgroup2 cgroup2 /sys/fs/cgroup ||
     fail "cannot mount the cgroup namespace's hierarchy"
   # What the system manager makes at boot, and a user manager expects: the
   # marker of a system run by systemd, and the inaccessible nodes that
   # sandboxing mounts over what it hides.
-  mkdir -p /run/systemd/system /run/systemd/inaccessible /run/user/0 || fail "no /run"
-  chmod 700 /run/user/0
+  # The manager's runtime directory, where its services' runtime directories
+  # lie: not below /run/user, which the service's ProtectHome= hides, but
+  # beside them as the system manager's are (/run/nodebell/NODE1).
+  mkdir -p /run/systemd/system /run/systemd/inaccessible /run/manager || fail "no /run"
   (
     cd /run/systemd/inaccessible &&
       touch reg && mkdir dir && mkfifo fifo && mknod chr c 0 0 && mknod blk b 0 0 &&
@@ -94,7 +107,7 @@ start_manager() {
   # Units enabled for every user of this machine stay out.
   [ -d /etc/systemd/user ] && mount -t tmpfs tmpfs /etc/systemd/user
 
-  export XDG_RUNTIME_DIR=/run/user/0 XDG_CONFIG_HOME=$work/config HOME=$work/home
+  export XDG_RUNTIME_DIR=/run/manager XDG_CONFIG_HOME=$work/config HOME=$work/home
   mkdir -p "$XDG_CONFIG_HOME/systemd/user" "$HOME" || fail "no $work/config"
   cp "$prefix/lib/systemd/system/nodebell@.path" "$prefix/lib/systemd/system/nodebell@.service" \
     "$XDG_CONFIG_HOME/systemd/user/" || fail "no units under $prefix"
@@ -102,8 +115,23 @@ start_manager() {
   "$journald" </dev/null >"$work/journald.log" 2>&1 &
   wait_for "the journal" test -S /run/systemd/journal/stdout
   SYSTEMD_LOG_TARGET=journal "$manager" --user </dev/null >"$work/manager.log" 2>&1 &
-  wait_for "the manager" test -S /run/user/0/systemd/private
+  wait_for "the manager" test -S /run/manager/systemd/private
   timeout 20 systemctl --user is-system-running --wait >/dev/null
+}
+
+# The user the BBS runs as, the service's user: the machine's own bbs, or
+# one added to copies of /etc/passwd and /etc/group mounted over them here.
+add_bbs_user() {
+  getent passwd bbs >/dev/null && return 0
+  local id=64500
+  while getent passwd "$id" >/dev/null || getent group "$id" >/dev/null; do id=$((id + 1)); done
+  cp /etc/passwd "$work/passwd" && cp /etc/group "$work/group" || fail "cannot copy /etc/passwd"
+  echo "bbs:x:$id:$id:BBS:/srv/bbs:/usr/sbin/nologin" >>"$work/passwd"
+  echo "bbs:x:$id:" >>"$work/group"
+  chmod 644 "$work/passwd" "$work/group"
+  mount --bind "$work/passwd" /etc/passwd && mount --bind "$work/group" /etc/group ||
+    fail "cannot mount a passwd file with bbs"
+  getent passwd bbs >/dev/null || fail "no user bbs after adding one"
 }
 
 # wait_for WHAT COMMAND...: until COMMAND succeeds, 10 s at most.
@@ -117,11 +145,14 @@ wait_for() {
   done
 }
 
-# The example node laid out under /srv/bbs, as README.md has it.
+# The example node laid out under /srv/bbs, as README.md has it: copied,
+# then given to the BBS's user.
 lay_out_example() {
   mkdir -p /srv/bbs && cp -r "$prefix/share/doc/nodebell/examples/." /srv/bbs/ ||
     fail "cannot copy the example"
+  give_to_bbs
 }
+give_to_bbs() { chown -R bbs: /srv/bbs || fail "cannot chown /srv/bbs to bbs"; }
 
 # drop NAME SECOND: a drop file for a caller, the example's with items 2 and
 # 19 replaced (CR LF lines).
@@ -290,20 +321,31 @@ case_written_again_while_settling() {
 }
 
 # The BBS writes again after the program has read the drop file, while the
-# run is still going: the path unit does not watch then, and the service runs
-# again. The program of this install takes a second after its run.
+# run is still going: the path unit does not watch then, and the program
+# settles the file and runs again. The program of this install takes three
+# seconds over its write of node.dat (strace delays the call), and the BBS
+# writes in the middle of them.
 case_written_again_while_running() {
-  local cmake=$1 build=$2 slow=$work/slow
-  "$cmake" --install "$build" --prefix "$slow" >/dev/null || fail "cmake --install failed"
-  mv "$slow/bin/nodebell" "$slow/bin/nodebell.real"
-  printf '#!/bin/sh\n"%s" "$@"\nstatus=$?\nsleep 1\nexit $status\n' "$slow/bin/nodebell.real" \
-    >"$slow/bin/nodebell"
-  chmod +x "$slow/bin/nodebell"
-  cp "$slow/lib/systemd/system/nodebell@.service" "$XDG_CONFIG_HOME/systemd/user/"
+  local cmake=$1 build=$2 root=$work/slow-root
+  need strace
+  DESTDIR=$root "$cmake" --install "$build" --prefix /opt/slow >/dev/null || fail "cmake --install failed"
+  chmod -R a+rX "$root"
+  mkdir /opt/slow && mount --bind "$root/opt/slow" /opt/slow || fail "cannot mount /opt/slow"
+  mv /opt/slow/bin/nodebell /opt/slow/bin/nodebell.real
+  printf '#!/bin/sh\nexec strace -qq -o /dev/null -e trace=pwrite64 -e inject=pwrite64:delay_exit=3000000 /opt/slow/bin/nodebell.real "$@"\n' \
+    >/opt/slow/bin/nodebell
+  chmod 755 /opt/slow/bin/nodebell
+  cp /opt/slow/lib/systemd/system/nodebell@.service "$XDG_CONFIG_HOME/systemd/user/"
+  # strace's own system calls.
+  mkdir -p "$XDG_CONFIG_HOME/systemd/user/nodebell@.service.d"
+  printf '[Service]\nSystemCallFilter=\n' >"$XDG_CONFIG_HOME/systemd/user/nodebell@.service.d/strace.conf"
   systemctl_user daemon-reload
   watch_example
   listed >/srv/bbs/node1/tribbs.sys
-  wait_for "the first run" journal_shows "$found"
+  # Half a second of settling, the service's start, then the write of
+  # node.dat: the program is in it from about 0.6 s to 3.6 s.
+  sleep 2
+  service_is activating node1 || fail "the service is not running 2 s after the write"
   unlisted >/srv/bbs/node1/tribbs.sys
   quiet node1
   expect_runs 2
@@ -371,6 +413,7 @@ case_dos_made_tree() {
       >/srv/bbs/NODE$node.CFG
   done
   cp "$prefix/share/doc/nodebell/examples/ringlist.txt" /srv/bbs/RINGLIST.TXT
+  give_to_bbs
   systemctl_user enable --now nodebell@NODE1.path >/dev/null 2>&1 || fail "cannot start the path unit"
   grep -qF /srv/bbs/NODE1/TRIBBS.SYS <<<"$(systemctl_user show -P Paths nodebell@NODE1.path)" ||
     fail "the path unit watches: $(systemctl_user show -P Paths nodebell@NODE1.path)"
@@ -402,6 +445,7 @@ case_failure_in_the_journal() {
   head -c 256 /dev/zero >/srv/bbs/NODE1/NODE.DAT
   printf 'Nodebell configuration\r\nfor node 1\r\nNODE1\r\nNO\r\n' >/srv/bbs/NODE1.CFG
   cp "$prefix/share/doc/nodebell/examples/ringlist.txt" /srv/bbs/RINGLIST.TXT
+  give_to_bbs
   systemctl_user enable --now nodebell@NODE1.path >/dev/null 2>&1 || fail "cannot start the path unit"
   listed >/srv/bbs/NODE1/TRIBBS.SYS
   quiet NODE1
@@ -414,16 +458,116 @@ case_failure_in_the_journal() {
     fail "the journal ends with \"$last\": $(run_lines)"
 }
 
+# A drop file moved into place over the old one (written beside it first,
+# then renamed): one run of the new file. With both spellings watched,
+# systemd may miss the move (the other spelling's watch of the directory
+# sees it first, and systemd then sets up every watch anew, the one of the
+# replaced file with its event lost); watching the spelling the BBS writes,
+# as README.md says for such a BBS, it sees it.
+case_moved_over_the_old_file() {
+  mkdir -p "$XDG_CONFIG_HOME/systemd/user/nodebell@.path.d"
+  printf '[Path]\nPathChanged=\nPathChanged=/srv/bbs/%%i/tribbs.sys\n' \
+    >"$XDG_CONFIG_HOME/systemd/user/nodebell@.path.d/spelling.conf"
+  systemctl_user daemon-reload
+  watch_example
+  listed >/srv/bbs/node1/tribbs.sys
+  quiet node1
+  expect_bell node1/node.dat on
+  unlisted >/srv/bbs/node1/tribbs.new
+  mv /srv/bbs/node1/tribbs.new /srv/bbs/node1/tribbs.sys
+  quiet node1
+  expect_runs 2
+  expect_last_run "$not_found"
+  expect_bell node1/node.dat off
+  expect_result node1 "success 0"
+}
+
+# A busy evening: logons, doors and logoffs 0.3 s apart, then 1.2 s apart,
+# far more than systemd's default start limit of five in ten seconds. The
+# watch stays, and the bell follows the last caller, who is listed.
+case_burst_of_events() {
+  watch_example
+  local drop=/srv/bbs/node1/tribbs.sys pause round
+  for pause in 0.3 1.2; do
+    for round in 1 2 3; do
+      listed >"$drop"
+      sleep "$pause"
+      exec 3>>"$drop"
+      exec 3>&-
+      sleep "$pause"
+      rm "$drop"
+      sleep "$pause"
+      unlisted >"$drop"
+      sleep "$pause"
+    done
+  done
+  listed >"$drop"
+  quiet node1
+  expect_last_run "$found"
+  expect_bell node1/node.dat on
+  expect_no_failed_run
+  [ "$(systemctl_user show -P ActiveState nodebell@node1.path)" = active ] ||
+    fail "the path unit is $(systemctl_user show -P ActiveState nodebell@node1.path): $(systemctl_user show -P Result nodebell@node1.path)"
+  [ "$(systemctl_user show -P Result nodebell@node1.path)" = success ] || fail "the path unit failed"
+  expect_result node1 "success 0"
+  # The last caller is still answered.
+  unlisted >"$drop"
+  quiet node1
+  expect_bell node1/node.dat off
+}
+
+# A drop file rewritten every 0.3 s never settles: the wait ends after its
+# bound of ten seconds, unread, and the journal says so. Once the writes
+# stop, the last one is read.
+case_never_settling() {
+  watch_example
+  local drop=/srv/bbs/node1/tribbs.sys i
+  for i in $(seq 40); do
+    unlisted >"$drop"
+    sleep 0.3
+  done
+  listed >"$drop"
+  quiet node1
+  journal_shows "tribbs.sys: still changing after 10 s: not read, nothing to do until it is written again" ||
+    fail "the journal does not say that the file never settled: $(run_lines)"
+  expect_last_run "$found"
+  expect_bell node1/node.dat on
+  expect_no_failed_run
+  expect_result node1 "success 0"
+}
+
+# The service runs with the rights of bbs and no more: a node.dat it has to
+# make belongs to bbs; one that bbs may not write it may not write either,
+# and the dry run as README.md runs it (as bbs, in /srv/bbs) foresees that.
+case_runs_as_the_bbs_user() {
+  watch_example
+  rm /srv/bbs/node1/node.dat
+  listed >/srv/bbs/node1/tribbs.sys
+  quiet node1
+  expect_bell node1/node.dat on
+  [ "$(stat -c '%U %a' /srv/bbs/node1/node.dat)" = "bbs 640" ] ||
+    fail "the service made node.dat as $(stat -c '%U %a' /srv/bbs/node1/node.dat)"
+  chown root: /srv/bbs/node1/node.dat
+  local check
+  check=$(cd /srv/bbs && runuser -u bbs -- "$prefix/bin/nodebell" --check node1.cfg 2>&1)
+  grep -qx 'result: error 75 (Path/File access error) node1/node.dat' <<<"$check" ||
+    fail "the check as bbs does not foresee the refusal: $check"
+  unlisted >/srv/bbs/node1/tribbs.sys
+  quiet node1
+  expect_result node1 "exit-code 75"
+  expect_bell node1/node.dat on
+}
+
 if [ "${1:-}" = --inside ]; then
   shift
-  prefix=$1 work=$2 name=$3
+  staged=$1 work=$2 name=$3 prefix=/opt/nodebell
   shift 3
-  start_manager "$work" "$prefix"
+  start_manager "$work" "$staged"
   declare -F "case_$name" >/dev/null || fail "no case $name"
   "case_$name" "$@"
   echo "$name: passed"
   exit 0
 fi
 
-[ $# -ge 3 ] || fail "usage: $0 PREFIX WORK CASE [CMAKE BUILD]"
+[ $# -ge 3 ] || fail "usage: $0 STAGED WORK CASE [CMAKE BUILD]"
 outside "$@"
