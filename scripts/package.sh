@@ -38,7 +38,8 @@
 #               dpkg-buildflags gives for that architecture (DEB_HOST_ARCH);
 #               dpkg-shlibdeps reads the libraries of the cross compiler's
 #               root, whose packages bear the names of the target's own with
-#               "-ARCH-cross" or ":ARCH" added, which the Depends drops.
+#               "-ARCH-cross" or ":ARCH" added, which the Depends drops; the
+#               C library's version is taken from the program's own symbols.
 #   DIR/static, DIR/static-aarch64, DIR/static-armhf, DIR/static-armel
 #               the archives' programs, linked statically as by default
 #               (-DNODEBELL_STATIC=ON), for start-up speed; for ARM with the
@@ -128,6 +129,13 @@ stage() {
     "$root$prefix/bin/nodebell"
 }
 
+# The version of the C library the program $1 needs: the highest version
+# of GLIBC_ that its imported symbols name (readelf reads any architecture).
+glibc_needed() {
+  readelf -W --version-info "$1" | grep -o 'Name: GLIBC_[0-9.]*' | sed 's/.*GLIBC_//' |
+    sort -uV | tail -n 1
+}
+
 # The Debian package for the architecture $1.
 make_deb() {
   local arch=$1 tree=deb cross="" options=() depends size deb
@@ -161,9 +169,13 @@ make_deb() {
             sed -n 's/^shlibs:Depends=//p' | sed -e "s/-$arch-cross//g" -e "s/:$arch//g")
   [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependency" >&2; exit 1; }
   # A cross library's shlibs file may name no version (libstdc++6's does
-  # not). The program, built by the same compiler from the same source,
-  # needs the version that the package for this machine names.
+  # not), or the version of the whole cross library (libc6's, 2.36, where
+  # the program needs less). The C library's is the highest GLIBC_ version
+  # among the program's imported symbols, as a symbols file would give it;
+  # for the others the program, built by the same compiler from the same
+  # source, needs the version that the package for this machine names.
   if [ -n "$cross" ]; then
+    depends=$(sed -E "s/libc6 \([^)]*\)/libc6 (>= $(glibc_needed "$root/usr/bin/nodebell"))/" <<<"$depends")
     local item versioned=()
     while IFS= read -r item; do
       [[ $item == *"("* ]] || item=$(grep -o "$item ([^)]*)" <<<"$native_depends" || echo "$item")

@@ -558,6 +558,13 @@ deb)
   grep -q GNU_RELRO <<<"$(readelf -l "$binary")" || fail "the packaged binary has no read-only relocations"
   grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$(readelf -d "$binary")" || fail "the packaged binary does not bind at start-up"
   grep -q 'libc6' <<<"$(field Depends)" || fail "Depends lacks libc6: $(field Depends)"
+  # The C library's version is the one the program needs: the highest of
+  # its imported GLIBC_ symbols (2.34), not that of the library it was
+  # linked against (2.36 of Debian 12), which would refuse Ubuntu 22.04.
+  glibc=$(readelf -W --version-info "$binary" | grep -o 'Name: GLIBC_[0-9.]*' | sed 's/.*GLIBC_//' |
+          sort -uV | tail -n 1)
+  grep -qF "libc6 (>= $glibc)" <<<"$(field Depends)" ||
+    fail "Depends names $(grep -o 'libc6 ([^)]*)' <<<"$(field Depends)"), the program needs GLIBC_$glibc"
   [ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture), not $arch"
   check_program_for "$binary" "$arch"
   # The same files as the package for this machine, the program aside.
