@@ -299,6 +299,21 @@ TEST(WindowsConsole, AFatalErrorWaitsForOneKeyAndEndsWithTheErrorAsTheStatus) {
   EXPECT_EQ(run.screen->Text(report + 2).find('x'), std::string::npos) << "the key was echoed";
 }
 
+// The logon batch line of README.md, NODEBELL NODE1.CFG <NUL: with standard
+// input not the console, a fatal error is reported and the run ends at
+// once, with no key waited for, so that an unattended logon goes on.
+TEST(WindowsConsole, WithStandardInputRedirectedAFatalErrorWaitsForNoKey) {
+  TempDir dir;
+  RunOptions options = NodebellOptions(dir, {"missing.cfg"});
+  options.standardInputIsTerminal = false;
+  const TerminalRun run = RunInTerminal(options);
+  ASSERT_FALSE(run.timedOut) << "the run waited for a key";
+  EXPECT_EQ(run.exitStatus, 53);
+  const int report = run.screen->FindRow("File not found in module NODEBELL at address");
+  ASSERT_NE(report, 0) << run.screen->Text(18);
+  EXPECT_EQ(run.screen->FindRow("Hit any key to return to system"), 0);
+}
+
 // Standard error on the console that shows the screen: the screen tells
 // what failed, and nothing more is written.
 TEST(WindowsConsole, AFatalErrorWritesNothingMoreOnTheConsoleOfTheScreen) {
