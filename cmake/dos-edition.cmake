@@ -31,6 +31,13 @@ target_compile_options(nodebell_dos PRIVATE
   -fno-asynchronous-unwind-tables -fno-unwind-tables
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
   -ffunction-sections -fdata-sections)
+# The allocators' largest object is 16 KiB (their max_size, from
+# __PTRDIFF_MAX__): a text that would grow past it, a line longer than the
+# heap beside the data and the stack could hold while it grows, raises the
+# allocators' length error (dos_runtime.cpp: 14 "Out of string space", as a
+# text past its limit is on every host), before memory runs out in the
+# middle of a line. The run's other containers hold a few words at most.
+target_compile_options(nodebell_dos PRIVATE -U__PTRDIFF_MAX__ -D__PTRDIFF_MAX__=0x3FFF)
 # The memory functions must not become calls to themselves.
 set_source_files_properties(src/host/dos_runtime.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")

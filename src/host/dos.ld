@@ -10,7 +10,7 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-NodebellStackSize = 0x3000;
+NodebellStackSize = 0x4800;
 NodebellStackTop = 0xFFF0;
 
 SECTIONS
@@ -49,7 +49,7 @@ SECTIONS
   }
   NodebellHeapStart = NodebellBssEnd;
   NodebellHeapEnd = NodebellStackTop - NodebellStackSize;
-  ASSERT(NodebellHeapEnd > NodebellHeapStart + 0x8000, "the heap needs 32 KiB at least")
+  ASSERT(NodebellHeapEnd > NodebellHeapStart + 0x7000, "the heap needs 28 KiB at least")
   ASSERT(SIZEOF(.text) <= 0x10000, "the code must fit one 64 KiB segment")
 
   NodebellFileBytes = 32 + NodebellCodeParagraphs * 16 + SIZEOF(.data);

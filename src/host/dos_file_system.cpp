@@ -14,8 +14,16 @@ constexpr std::uint16_t kDenyNone = 0x40;
 // FFFFh, which a short count could not be told from.
 constexpr std::size_t kChunk = 0x8000;
 
-// The name with the NUL that DOS ends it by.
-std::string DosName(std::string_view name) { return std::string(name); }
+// The name with the NUL that DOS ends it by, each '/' made the '\\' that
+// DOS takes it for (some DOS emulators tell a missing directory from a
+// missing file only with backslashes).
+std::string DosName(std::string_view name) {
+  std::string dosName(name);
+  for (char& c : dosName) {
+    if (c == '/') c = '\\';
+  }
+  return dosName;
+}
 
 FileError ErrorOf(const DosRegisters& r) { return FileErrorOfDos(r.ax); }
 

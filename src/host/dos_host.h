@@ -85,8 +85,9 @@ class DosFileSystem : public FileSystem {
   FileError Create(std::string_view name) override;
   // The name as given; what an open would meet, from its attributes (43h).
   PathProbe Probe(std::string_view name) override;
-  // Blocks of 4 KiB: three open text files fit the data segment's heap.
-  std::size_t TextBlockSize() const override { return 4096; }
+  // Blocks of 2 KiB (2.6 KiB with their marks): the two text files open at
+  // once and a long line beside them fit the data segment's heap.
+  std::size_t TextBlockSize() const override { return 2048; }
 };
 
 }  // namespace nodebell

@@ -138,11 +138,13 @@ void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { Rel
 void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { Release(memory); }
 
 // What the standard library's headers call for their errors, with
-// exceptions off: a string or a vector asked to grow past what it can hold,
-// memory spent, an index out of range (which the run never asks for).
+// exceptions off: a string asked to grow past what it can hold, or an
+// allocator asked for more than its largest object (16 KiB in this build,
+// which only a text of the run grows to), are 14 "Out of string space";
+// an index out of range the run never asks for.
 namespace std {
 void __throw_length_error(const char*) { nodebell::RaiseExhaustion(nodebell::kOutOfStringSpace); }
-void __throw_bad_alloc() { nodebell::RaiseExhaustion(nodebell::kOutOfMemory); }
+void __throw_bad_alloc() { nodebell::RaiseExhaustion(nodebell::kOutOfStringSpace); }
 void __throw_bad_array_new_length() { nodebell::RaiseExhaustion(nodebell::kOutOfMemory); }
 void __throw_logic_error(const char*) { nodebell::RaiseExhaustion(nodebell::kOutOfStringSpace); }
 void __throw_out_of_range(const char*) { nodebell::RaiseExhaustion(nodebell::kOutOfStringSpace); }

@@ -8,13 +8,6 @@
 #include "host/dos_host.h"
 
 namespace nodebell {
-namespace {
-
-// The screen's cells, character and attribute, as the adapter holds them.
-std::array<std::uint8_t, CellFrame::kRows * CellFrame::kColumns * 2> screenBytes;
-
-}  // namespace
-
 DosTerminal::DosTerminal() {
   route_ = IsConsoleOutput(DosDeviceInformation(1)) ? ScreenRoute::kStandardOutput
                                                     : ScreenRoute::kControllingTerminal;
@@ -38,26 +31,31 @@ void DosTerminal::WriteCells(const CellFrame& frame) {
   std::uint16_t pageStart = 0;
   NodebellReadFar(0x0040, 0x004E, &pageStart, sizeof pageStart);
 
-  std::size_t at = 0;
-  for (const TerminalCell& cell : frame.cells) {
-    screenBytes[at++] = Cp437ByteOf(cell.glyph);
-    screenBytes[at++] = adapter.monochrome ? MonochromeAttribute(cell.attribute) : cell.attribute;
+  // Row by row, character and attribute, as the adapter holds them.
+  std::array<std::uint8_t, CellFrame::kColumns * 2> rowBytes;
+  for (int row = 0; row < CellFrame::kRows; ++row) {
+    for (int column = 0; column < CellFrame::kColumns; ++column) {
+      const TerminalCell& cell = frame.At(row + 1, column + 1);
+      rowBytes[column * 2] = Cp437ByteOf(cell.glyph);
+      rowBytes[column * 2 + 1] =
+          adapter.monochrome ? MonochromeAttribute(cell.attribute) : cell.attribute;
+    }
+    NodebellWriteFar(adapter.segment, pageStart + row * rowBytes.size(), rowBytes.data(),
+                     rowBytes.size());
   }
-  NodebellWriteFar(adapter.segment, pageStart, screenBytes.data(), screenBytes.size());
 
   if (frame.clear) {
     // An EGA or VGA may show more rows than 25 (0040:0084h holds the last
     // row's number there, 0 before it): they are cleared too.
     std::uint8_t lastRow = 0;
     NodebellReadFar(0x0040, 0x0084, &lastRow, sizeof lastRow);
-    std::array<std::uint8_t, CellFrame::kColumns * 2> blankRow;
-    for (std::size_t i = 0; i < blankRow.size(); i += 2) {
-      blankRow[i] = 0x20;
-      blankRow[i + 1] = 0x07;
+    for (std::size_t i = 0; i < rowBytes.size(); i += 2) {
+      rowBytes[i] = 0x20;
+      rowBytes[i + 1] = 0x07;
     }
     for (int row = CellFrame::kRows; row <= lastRow && row < 64; ++row) {
-      NodebellWriteFar(adapter.segment, pageStart + row * blankRow.size(), blankRow.data(),
-                       blankRow.size());
+      NodebellWriteFar(adapter.segment, pageStart + row * rowBytes.size(), rowBytes.data(),
+                       rowBytes.size());
     }
   }
 
