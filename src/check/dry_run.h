@@ -5,13 +5,15 @@
 // observer instead of the status screen, and for the node file the
 // inspecting side of the node-file step (InspectingNodeFile), which takes the
 // update's own decision without writing. The facts and warnings come from
-// what the engine tells and what its readers read; the result is the
-// engine's alone. Once the run is done with a text file, a second reading
-// through the same text reader numbers its lines for the warnings, and a
-// look at its first bytes tells a file in UTF-16; the names that differ
-// only in letter case, and a drive letter the host lacks, the host tells
-// without opening. Nothing is written, created or changed; the node file is
-// at most opened for reading.
+// what the engine tells and what its readers read (the caller list's scan
+// tells each entry, CallerListSurvey); the result is the engine's alone.
+// What the readers do not give is looked up apart: the drop file's lines by
+// number, once the run is done with it (through the same text reader), the
+// first bytes of a file for UTF-16, whether the configuration goes on after
+// line 4; the names that differ only in letter case, and a drive letter the
+// host lacks, the host tells without opening. Nothing is written, created
+// or changed; the node file is at most opened for reading. The report is
+// the findings as values (check_report.h), formatted once.
 //
 // A run-time error ends the engine as it ends the run, and becomes the
 // result line, with the file whose step failed.

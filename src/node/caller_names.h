@@ -6,8 +6,9 @@
 namespace nodebell {
 
 struct CallerNames {
-  Text callerName;  // item 2 of the drop file; shown in the result line
-  Text secondName;  // item 19; matched, never shown
+  // The items of the drop file's layout (drop_file.cpp) that hold them.
+  Text callerName;  // shown in the result line
+  Text secondName;  // matched, never shown
 };
 
 }  // namespace nodebell

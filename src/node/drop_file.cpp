@@ -6,6 +6,8 @@
 namespace nodebell {
 namespace {
 
+// Nineteen items: item 2 the caller name, item 19 the second name, items 4,
+// 12 and 14 integer items.
 constexpr int kItems = 19;
 constexpr int kCallerNameItem = 2;
 constexpr int kSecondNameItem = 19;

@@ -22,8 +22,7 @@ struct DropFileLayout {
   int secondNameItem;  // CallerNames::secondName
 };
 
-// Nineteen items: item 2 the caller name, item 19 the second name, items 4,
-// 12 and 14 integer items.
+// The layout of the drop file, as drop_file.cpp defines it.
 extern const DropFileLayout kDropFileLayout;
 
 // Opens the drop file on channel 1, performs the layout's reads and closes
