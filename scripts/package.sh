@@ -15,6 +15,11 @@
 #                                          with CR LF
 #   nodebell-<version>-win32.zip           the same for 32-bit Windows, from
 #                                          XP SP3 on
+#   nodebell-<version>-dos.zip             NODEBELL.EXE for DOS in a folder
+#                                          NODEBELL, with README.TXT for the
+#                                          DOS side (code page 437, CR LF),
+#                                          LICENSE.TXT and the example node
+#                                          with DOS names, all 8.3
 #   SHA256SUMS                             the checksums of all of them
 #
 #   scripts/package.sh [--out DIR] [--no-install-deps]
@@ -48,6 +53,7 @@
 #               the Windows programs, cross-built with mingw-w64
 #               (cmake/mingw-w64-x86_64.cmake, mingw-w64-i686.cmake), one
 #               static file each that needs no DLL beyond Windows' own.
+#   DIR/dos     the DOS program, built in real mode by scripts/build-dos.sh.
 #
 # With NODEBELL_WERROR=ON in the environment (the test command sets it), a
 # warning in Nodebell's own code fails the build.
@@ -251,10 +257,32 @@ make_windows_zip() {
   artifacts+=("$name.zip")
 }
 
+# The zip for DOS: a folder NODEBELL that unpacks on DOS as it is (8.3
+# names), its texts in code page 437 with CR LF, the example node with the
+# node directory written the DOS way (NODE1\).
+make_dos_zip() {
+  local name=nodebell-$version-dos top
+  "$source/scripts/build-dos.sh" --out "$out/dos" --no-install-deps
+  top=$out/zip-dos/NODEBELL
+  rm -rf "$out/zip-dos" && mkdir -p "$top/EXAMPLE/NODE1"
+  cp "$out/dos/NODEBELL.EXE" "$top/NODEBELL.EXE"
+  sed 's/\r\{0,1\}$/\r/' packaging/dos/README.TXT | iconv -f UTF-8 -t CP437 >"$top/README.TXT"
+  sed 's/\r\{0,1\}$/\r/' LICENSE >"$top/LICENSE.TXT"
+  sed '3s|^node1/\r$|NODE1\\\r|' examples/node1.cfg >"$top/EXAMPLE/NODE1.CFG"
+  cp examples/ringlist.txt "$top/EXAMPLE/RINGLIST.TXT"
+  cp examples/node1/tribbs.sys "$top/EXAMPLE/NODE1/TRIBBS.SYS"
+  cp examples/node1/node.dat "$top/EXAMPLE/NODE1/NODE.DAT"
+  find "$top" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
+  rm -f "$out/$name.zip"
+  (cd "$out/zip-dos" && find NODEBELL | LC_ALL=C sort | TZ=UTC zip -X -9 -q "$out/$name.zip" -@)
+  artifacts+=("$name.zip")
+}
+
 artifacts=()
 for arch in "$native_arch" arm64 armhf; do make_deb "$arch"; done
 for cpu in "$(uname -m)" aarch64 armhf armel; do make_linux_archive "$cpu"; done
 for windows in win64 win32; do make_windows_zip "$windows"; done
+make_dos_zip
 (cd "$out" && sha256sum "${artifacts[@]}" >SHA256SUMS)
 
 echo "Made in $out:"

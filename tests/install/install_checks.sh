@@ -23,6 +23,8 @@
 #   install_checks.sh archive OUT WORK [CPU SOURCE] the .tar.gz's contents, and it runs
 #   install_checks.sh windows OUT WORK SOURCE WINDOWS
 #                                                   the zip (win64, win32): contents, DLLs
+#   install_checks.sh dos OUT WORK SOURCE           the DOS zip: contents, code page,
+#                                                   and its example in DOSBox
 #   install_checks.sh xp-imports EXE                nothing that Windows XP lacks
 #   install_checks.sh xp-imports-refusal WORK       that check fails a Vista import
 #
@@ -487,6 +489,8 @@ package)
   need aarch64-linux-gnu-g++
   need arm-linux-gnueabihf-g++
   need arm-linux-gnueabi-g++
+  need i686-linux-gnu-g++
+  need iconv
   need zip
   rm -rf "$out"
   "$source/scripts/package.sh" --out "$out" --no-install-deps >"$out.log" 2>&1 ||
@@ -498,7 +502,7 @@ package)
   for cpu in "$(uname -m)" aarch64 armhf armel; do
     made+=("$(basename "$(artifact "$out" "nodebell-${version}-linux-$cpu.tar.gz")")") || exit 1
   done
-  for windows in win64 win32; do
+  for windows in win64 win32 dos; do
     made+=("$(basename "$(artifact "$out" "nodebell-${version}-$windows.zip")")") || exit 1
   done
   # SHA256SUMS covers every release file, and each sum holds.
@@ -770,6 +774,61 @@ windows)
     check_xp_imports "$top/nodebell.exe"
   fi
   echo "$(basename "$archive"): $(grep -vc '/$' "$work/contents") files in $name/, nodebell.exe needs $dlls"
+  ;;
+
+dos)
+  # The DOS zip, as a sysop on DOS unpacks it: 8.3 names throughout, the
+  # texts in code page 437 with CR LF, and the program runs the example
+  # from the logon batch line of the README in DOSBox.
+  out=$2 work=$3 source=$4
+  need unzip
+  need dosbox
+  archive=$(artifact "$out" "nodebell-${version}-dos.zip") || exit 1
+  rm -rf "$work" && mkdir -p "$work" || fail "no $work"
+  unzip -Z1 "$archive" | LC_ALL=C sort >"$work/contents" || fail "unzip cannot list $archive"
+  expected=$(printf '%s\n' NODEBELL/ NODEBELL/NODEBELL.EXE NODEBELL/README.TXT NODEBELL/LICENSE.TXT \
+             NODEBELL/EXAMPLE/ NODEBELL/EXAMPLE/NODE1.CFG NODEBELL/EXAMPLE/RINGLIST.TXT \
+             NODEBELL/EXAMPLE/NODE1/ NODEBELL/EXAMPLE/NODE1/TRIBBS.SYS \
+             NODEBELL/EXAMPLE/NODE1/NODE.DAT | LC_ALL=C sort)
+  [ "$(cat "$work/contents")" = "$expected" ] ||
+    fail "the zip holds $(tr '\n' ' ' <"$work/contents"), not $(tr '\n' ' ' <<<"$expected")"
+  unzip -q "$archive" -d "$work" || fail "unzip cannot unpack $archive"
+  top=$work/NODEBELL
+  # An MZ program within the size a DOS machine is promised.
+  [ "$(head -c 2 "$top/NODEBELL.EXE")" = MZ ] || fail "NODEBELL.EXE is no MZ program"
+  size=$(stat -c %s "$top/NODEBELL.EXE")
+  [ "$size" -le $((96 * 1024)) ] || fail "NODEBELL.EXE is $size bytes, more than 96 KiB"
+  # The DOS texts: CR LF on every line, code page 437 (its box-drawing
+  # bytes, no UTF-8), the same text as the source's.
+  for file in README.TXT LICENSE.TXT EXAMPLE/NODE1.CFG EXAMPLE/RINGLIST.TXT EXAMPLE/NODE1/TRIBBS.SYS; do
+    [ "$(grep -c $'\r$' "$top/$file" || true)" -eq "$(wc -l <"$top/$file")" ] ||
+      fail "$file has lines without CR LF"
+  done
+  [ "$(tr -d '\r' <"$top/README.TXT" | iconv -f CP437 -t UTF-8)" = "$(cat "$source/packaging/dos/README.TXT")" ] ||
+    fail "README.TXT is not the source's text in code page 437"
+  grep -q $'\xe2' "$top/README.TXT" && fail "README.TXT holds UTF-8"
+  [ "$(sed -n 3p "$top/EXAMPLE/NODE1.CFG")" = $'NODE1\\\r' ] ||
+    fail "line 3 of NODE1.CFG is not the DOS directory NODE1\\"
+  cmp -s "$top/EXAMPLE/NODE1/NODE.DAT" "$source/examples/node1/node.dat" ||
+    fail "NODE.DAT differs from the source's"
+  # The README's logon line in DOSBox on the example: the bell on,
+  # ERRORLEVEL 0, nothing in the log.
+  line=$(grep -m1 -x '    NODEBELL NODE1.CFG >>NODEBELL.LOG' "$source/README.md") ||
+    fail "README.md has no logon line NODEBELL NODE1.CFG >>NODEBELL.LOG"
+  run=$work/run
+  cp -r "$top/EXAMPLE" "$run" && cp "$top/NODEBELL.EXE" "$run/" || fail "cannot copy the example"
+  printf '[sdl]\noutput=surface\n[autoexec]\nmount c "%s"\nc:\n%s\nIF ERRORLEVEL 1 GOTO FAILED\nECHO 0>STATUS.TXT\nGOTO END\n:FAILED\nECHO failed>STATUS.TXT\n:END\nexit\n' \
+    "$run" "${line#    }" >"$work/dosbox.conf"
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$work/dosbox.conf" -exit \
+    >"$work/dosbox.log" 2>&1 || fail "DOSBox failed: $(tail -n 5 "$work/dosbox.log")"
+  status=$(ls "$run" | grep -ix status.txt) || fail "the batch file wrote no status"
+  [ "$(tr -d '\r' <"$run/$status")" = 0 ] || fail "ERRORLEVEL after the run: $(cat "$run/$status")"
+  log=$(ls "$run" | grep -ix nodebell.log) || fail "the logon line wrote no NODEBELL.LOG"
+  [ -s "$run/$log" ] && fail "NODEBELL.LOG holds $(cat "$run/$log")"
+  flag=$(od -An -tx1 -j115 -N2 "$run/NODE1/NODE.DAT" | tr -d ' ')
+  [ "$flag" = 0100 ] || fail "page-bell flag is $flag, not 0100"
+  echo "$(basename "$archive"): NODEBELL.EXE of $size bytes, the texts in code page 437 with CR LF;" \
+    "the README's logon line in DOSBox on the example: ERRORLEVEL 0, bell on"
   ;;
 
 xp-imports)
