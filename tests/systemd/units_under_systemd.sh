@@ -487,9 +487,9 @@ case_moved_over_the_old_file() {
 # watch stays, and the bell follows the last caller, who is listed.
 case_burst_of_events() {
   watch_example
-  local drop=/srv/bbs/node1/tribbs.sys pause round
+  local drop=/srv/bbs/node1/tribbs.sys pause
   for pause in 0.3 1.2; do
-    for round in 1 2 3; do
+    for _ in 1 2 3; do
       listed >"$drop"
       sleep "$pause"
       exec 3>>"$drop"
@@ -521,8 +521,8 @@ case_burst_of_events() {
 # stop, the last one is read.
 case_never_settling() {
   watch_example
-  local drop=/srv/bbs/node1/tribbs.sys i
-  for i in $(seq 40); do
+  local drop=/srv/bbs/node1/tribbs.sys
+  for _ in $(seq 40); do
     unlisted >"$drop"
     sleep 0.3
   done
