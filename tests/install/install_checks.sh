@@ -348,8 +348,11 @@ example-run)
 service)
   prefix=$2
   service=$prefix/lib/systemd/system/nodebell@.service
-  [ "$(service_command "$service")" = "$prefix/bin/nodebell --after-write node1.cfg" ] ||
-    fail "the installed service runs $(service_command "$service"), not $prefix/bin/nodebell"
+  # A program path with a blank stands in double quotes, as systemd reads it.
+  program=$prefix/bin/nodebell
+  [[ $program == *" "* ]] && program="\"$program\""
+  [ "$(service_command "$service")" = "$program --after-write node1.cfg" ] ||
+    fail "the installed service runs $(service_command "$service"), not $program"
   # The program itself does what a shell did: nothing in the unit runs one.
   grep -Eq '(^|[ /=])(ba|da)?sh( |$)' "$service" && fail "the service runs a shell: $(grep -E 'sh( |$)' "$service")"
   echo "the installed service runs $prefix/bin/nodebell --after-write, and no shell"
