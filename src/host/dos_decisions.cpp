@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "code_page_437.h"
+#include "text.h"
 
 namespace nodebell {
 namespace {
@@ -33,8 +34,6 @@ constexpr std::array<GlyphByte, 256> kGlyphBytes = [] {
             [](const GlyphByte& a, const GlyphByte& b) { return a.glyph < b.glyph; });
   return table;
 }();
-
-bool IsTailBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
@@ -83,10 +82,10 @@ std::vector<std::string> CommandTailWords(std::string_view text) {
   std::vector<std::string> words;
   std::size_t at = 0;
   for (;;) {
-    while (at < text.size() && IsTailBlank(text[at])) ++at;
+    while (at < text.size() && IsBlank(text[at])) ++at;
     if (at == text.size()) return words;
     std::size_t end = at;
-    while (end < text.size() && !IsTailBlank(text[end])) ++end;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
     words.emplace_back(text.substr(at, end - at));
     at = end;
   }

@@ -15,6 +15,7 @@
 #include "run_checks.h"
 #include "screen_expectations.h"
 #include "terminal_harness.h"
+#include "textfile/block_scan.h"
 
 namespace nodebell::e2e {
 namespace {
@@ -186,7 +187,7 @@ TEST_P(CallerNameByte, ShowsAsItsGlyphOrActsAsAConsoleOperation) {
         << "row " << row << " column " << column;
   };
 
-  if (byte == 0x1A) {  // Ctrl-Z ends the file after A: line 3 is past its end
+  if (byte == kCtrlZ) {  // Ctrl-Z ends the file after A: line 3 is past its end
     ExpectOrderlyEnd(list.run, 62);
     list.ExpectReport("Input past end of file");
     return;
