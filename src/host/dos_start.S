@@ -112,10 +112,15 @@ _start:
         int     $0x21
 
 // DOS's critical-error handler: fail the call (AL = 3), which then returns
-// with its error, as a program that runs unattended must.
+// with its error, as a program that runs unattended must; where DOS does
+// not allow that (bit 3 of AH clear, as DOS 2 has it), end the program
+// (AL = 2) rather than ignore the error and go on as if it had not been.
 NodebellCriticalError:
         mov     $3, %al
-        iret
+        test    $0x08, %ah
+        jnz     1f
+        mov     $2, %al
+1:      iret
 
         .code16gcc
         .text
