@@ -119,8 +119,9 @@ FileError OpenHandle(const std::string& name, std::uint16_t access, std::uint16_
 }  // namespace
 
 OpenResult DosFileSystem::Open(std::string_view name, FileAccess access) {
-  // A name DOS would cut or misread: refused as a path it cannot find.
-  if (!IsNameDosTakes(name)) return OpenResult{nullptr, FileError::kPathNotFound};
+  // A name DOS would cut or misread fails as the other hosts fail a name
+  // too long for them, as no error of its own.
+  if (!IsNameDosTakes(name)) return OpenResult{nullptr, FileError::kOther};
   const std::uint16_t mode = access == FileAccess::kRead ? 0 : access == FileAccess::kWrite ? 1 : 2;
   std::uint16_t handle = 0;
   if (const FileError error = OpenHandle(DosName(name), mode, handle); error != FileError::kNone) {
@@ -130,7 +131,7 @@ OpenResult DosFileSystem::Open(std::string_view name, FileAccess access) {
 }
 
 FileError DosFileSystem::Create(std::string_view name) {
-  if (!IsNameDosTakes(name)) return FileError::kPathNotFound;
+  if (!IsNameDosTakes(name)) return FileError::kOther;
   const std::string dosName = DosName(name);
   DosRegisters r;
   r.ax = 0x5B00;
@@ -155,7 +156,7 @@ PathProbe DosFileSystem::Probe(std::string_view name) {
   PathProbe probe;
   probe.hostPath = std::string(name);
   if (!IsNameDosTakes(name)) {
-    probe.readWrite = probe.create = FileError::kPathNotFound;
+    probe.readWrite = probe.create = FileError::kOther;
     return probe;
   }
   const std::string dosName = DosName(name);
