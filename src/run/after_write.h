@@ -20,8 +20,8 @@
 //      watch then), it settles again and runs again: the bell follows the
 //      last write. The record is kept of the file as the last run read it.
 //
-// The status is the last run's. Started without a trigger (by hand), the
-// mode runs list mode once. The DOS edition takes the sibling
+// The status is the last run's. Started without a trigger, the mode runs
+// list mode once. The DOS edition takes the sibling
 // after_write_absent.cpp: it has no service to run it.
 #pragma once
 
