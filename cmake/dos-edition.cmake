@@ -15,6 +15,7 @@ add_executable(nodebell_dos
   src/host/dos_decisions.cpp
   src/host/dos_error_path.cpp
   src/host/dos_file_system.cpp
+  src/host/dos_heap.cpp
   src/host/dos_process.cpp
   src/host/dos_runtime.cpp
   src/host/dos_start.S

@@ -1,12 +1,6 @@
-// The DOS edition's run-time in C++ (dos_runtime.h).
-//
-// The heap lies in the data segment, between the end of the program's data
-// and the bottom of the stack (dos.ld gives both). It is a list of blocks in
-// address order, each with a header of its size; free blocks are linked
-// and merged with a free neighbour when released, so that a text that grows
-// and shrinks again leaves no holes behind. Every block is 8-aligned, which
-// is all a real-mode program's objects need: there are no pages to keep a
-// block within, so a request for more alignment gets 8.
+// The DOS edition's run-time in C++ (dos_runtime.h). The heap is a DosHeap
+// (dos_heap.h) over the memory between the end of the program's data and
+// the bottom of the stack, which dos.ld gives.
 #include "host/dos_runtime.h"
 
 #include <cstddef>
@@ -16,6 +10,7 @@
 #include <string>
 
 #include "host/dos_calls.h"
+#include "host/dos_heap.h"
 #include "run_error.h"
 
 extern "C" {
@@ -27,94 +22,16 @@ std::uint16_t NodebellPspSegment;
 namespace nodebell {
 namespace {
 
-struct FreeBlock {
-  std::size_t size;  // with its header
-  FreeBlock* next;
-};
-
-constexpr std::size_t kHeader = 8;  // the size, and room to keep the payload 8-aligned
-constexpr std::size_t kSmallest = sizeof(FreeBlock) < kHeader + 8 ? kHeader + 8 : sizeof(FreeBlock);
-
-FreeBlock* freeList = nullptr;
-bool heapReady = false;
-
-void PrepareHeap() {
-  const auto start = (reinterpret_cast<std::uintptr_t>(NodebellHeapStart) + 7) & ~std::uintptr_t{7};
-  const auto end = reinterpret_cast<std::uintptr_t>(NodebellHeapEnd) & ~std::uintptr_t{7};
-  freeList = reinterpret_cast<FreeBlock*>(start);
-  freeList->size = end - start;
-  freeList->next = nullptr;
-  heapReady = true;
-}
-
-void* Allocate(std::size_t bytes) {
-  if (!heapReady) PrepareHeap();
-  if (bytes > 0xFFFF) return nullptr;
-  const std::size_t needed = std::max(kSmallest, (bytes + kHeader + 7) & ~std::size_t{7});
-  for (FreeBlock** link = &freeList; *link != nullptr; link = &(*link)->next) {
-    FreeBlock* block = *link;
-    if (block->size < needed) continue;
-    if (block->size - needed >= kSmallest) {
-      // The front is taken; the rest stays free in its place.
-      auto* rest = reinterpret_cast<FreeBlock*>(reinterpret_cast<char*>(block) + needed);
-      rest->size = block->size - needed;
-      rest->next = block->next;
-      *link = rest;
-      block->size = needed;
-    } else {
-      *link = block->next;
-    }
-    return reinterpret_cast<char*>(block) + kHeader;
-  }
-  return nullptr;
-}
-
-void Release(void* payload) {
-  if (payload == nullptr) return;
-  auto* block = reinterpret_cast<FreeBlock*>(static_cast<char*>(payload) - kHeader);
-  FreeBlock* before = nullptr;
-  FreeBlock* after = freeList;
-  while (after != nullptr && after < block) {
-    before = after;
-    after = after->next;
-  }
-  block->next = after;
-  if (after != nullptr &&
-      reinterpret_cast<char*>(block) + block->size == reinterpret_cast<char*>(after)) {
-    block->size += after->size;
-    block->next = after->next;
-  }
-  if (before == nullptr) {
-    freeList = block;
-  } else if (reinterpret_cast<char*>(before) + before->size == reinterpret_cast<char*>(block)) {
-    before->size += block->size;
-    before->next = block->next;
-  } else {
-    before->next = block;
-  }
+DosHeap& Heap() {
+  // Made at the first request: before the static constructors, perhaps.
+  static DosHeap heap(NodebellHeapStart, NodebellHeapEnd);
+  return heap;
 }
 
 void* AllocateOrRaise(std::size_t bytes) {
-  void* memory = Allocate(bytes == 0 ? 1 : bytes);
+  void* memory = Heap().Allocate(bytes == 0 ? 1 : bytes);
   if (memory == nullptr) RaiseExhaustion(kOutOfMemory);
   return memory;
-}
-
-// 64-bit division by shifts and subtraction alone: a division written with
-// '/' here would call itself.
-std::uint64_t DivideUnsigned(std::uint64_t dividend, std::uint64_t divisor,
-                             std::uint64_t* remainder) {
-  std::uint64_t quotient = 0;
-  std::uint64_t rest = 0;
-  for (int bit = 63; bit >= 0; --bit) {
-    rest = (rest << 1) | ((dividend >> bit) & 1);
-    if (rest >= divisor) {
-      rest -= divisor;
-      quotient |= std::uint64_t{1} << bit;
-    }
-  }
-  if (remainder != nullptr) *remainder = rest;
-  return quotient;
 }
 
 }  // namespace
@@ -122,20 +39,25 @@ std::uint64_t DivideUnsigned(std::uint64_t dividend, std::uint64_t divisor,
 }  // namespace nodebell
 
 using nodebell::AllocateOrRaise;
-using nodebell::Release;
 
 void* operator new(std::size_t bytes) { return AllocateOrRaise(bytes); }
 void* operator new[](std::size_t bytes) { return AllocateOrRaise(bytes); }
 void* operator new(std::size_t bytes, std::align_val_t) { return AllocateOrRaise(bytes); }
 void* operator new[](std::size_t bytes, std::align_val_t) { return AllocateOrRaise(bytes); }
-void operator delete(void* memory) noexcept { Release(memory); }
-void operator delete[](void* memory) noexcept { Release(memory); }
-void operator delete(void* memory, std::size_t) noexcept { Release(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { Release(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { Release(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { Release(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { Release(memory); }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { Release(memory); }
+void operator delete(void* memory) noexcept { nodebell::Heap().Release(memory); }
+void operator delete[](void* memory) noexcept { nodebell::Heap().Release(memory); }
+void operator delete(void* memory, std::size_t) noexcept { nodebell::Heap().Release(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { nodebell::Heap().Release(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { nodebell::Heap().Release(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept {
+  nodebell::Heap().Release(memory);
+}
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
+  nodebell::Heap().Release(memory);
+}
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
+  nodebell::Heap().Release(memory);
+}
 
 // What the standard library's headers call for their errors, with
 // exceptions off: a string asked to grow past what it can hold, or an
