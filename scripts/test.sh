@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, configures, builds and runs every test: the
-# normal build, the Windows builds (64-bit and 32-bit) under Wine, the Linux
+# normal build, the DOS build in DOSBox (held to the normal build's program),
+# the Windows builds (64-bit and 32-bit) under Wine, the Linux
 # builds for ARM (aarch64, armhf, armel) under qemu-user, then the whole
 # suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a
 # short run of every fuzz target. The last line counts the tests of every stage that ran.
@@ -182,6 +183,9 @@ main() {
   configure build "${normal_options[@]}"
   cmake --build build -j "$jobs"
   ctest_stage "Build and test" build
+
+  stage "Build for DOS and test in DOSBox"
+  command_stage "DOS in DOSBox" scripts/test-dos.sh
 
   stage "Build for 64-bit Windows and test under Wine"
   command_stage "64-bit Windows under Wine" scripts/test-windows.sh win64
