@@ -4,11 +4,19 @@
 # what was typed before it waits for a key still gets one, N ticks after
 # it began to wait. The first run stays resident; a later one finds it
 # through the vector of int 1Ch and sets its interval (0: no keys).
+#
+# When it types a key it also notes DOS's memory blocks as they stand (the
+# chain of memory control blocks: the owner and the size in paragraphs of
+# each, 32 at most), so that the conventional memory of the program that
+# waits can be read afterwards (MEMDUMP.COM, for the benchmark).
         .code16
         .section .start, "ax"
         .globl _start
 _start:
-        jmp install
+        # A near jump, always three bytes: the resident data stands at fixed
+        # offsets, the signature at 103h, MEMDUMP.COM reads them there.
+        .byte 0xE9
+        .word install - (_start + 3)
 
 signature:
         .ascii "NBKEYFD1"
@@ -18,6 +26,14 @@ countdown:
         .word 0
 chained:
         .long 0
+        # At offset 113h: the first memory control block's segment, the
+        # number of blocks noted, then (owner, paragraphs) for each.
+first_block:
+        .word 0
+blocks:
+        .word 0
+table:
+        .skip 32 * 4
 
 tick:
         pushw %ax
@@ -43,11 +59,43 @@ tick:
         movw 0x80, %bx
 stored:
         movw %bx, 0x1C
+        call note_blocks
 done:
         popw %ds
         popw %bx
         popw %ax
         ljmp *%cs:chained
+
+# Notes the chain of memory control blocks: "M" for each block, "Z" for
+# the last; the owner at offset 1, the size at 3.
+note_blocks:
+        pushw %cx
+        pushw %si
+        pushw %es
+        movw %cs:first_block, %ax
+        movw $table, %si
+        xorw %cx, %cx
+next_block:
+        movw %ax, %es
+        movw %es:1, %bx
+        movw %bx, %cs:(%si)
+        movw %es:3, %bx
+        movw %bx, %cs:2(%si)
+        addw $4, %si
+        incw %cx
+        cmpb $'Z', %es:0
+        je noted
+        cmpw $32, %cx
+        je noted
+        addw %bx, %ax
+        incw %ax
+        jmp next_block
+noted:
+        movw %cx, %cs:blocks
+        popw %es
+        popw %si
+        popw %cx
+        ret
 resident_end:
 
 # The number of the command tail (PSP:81h) in AX.
@@ -89,6 +137,14 @@ install:
         movw $0x4C00, %ax
         int $0x21
 resident:
+        pushw %es
+        pushw %bx
+        movb $0x52, %ah             # DOS's list of lists: the first block at ES:BX-2
+        int $0x21
+        movw %es:-2(%bx), %ax
+        movw %ax, first_block
+        popw %bx
+        popw %es
         movw %dx, interval
         movw %dx, countdown
         movw %bx, chained
