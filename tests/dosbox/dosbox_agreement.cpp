@@ -1045,10 +1045,16 @@ int Main(int argc, char** argv) {
   WriteFile(drive / "RUN.BAT", batch);
   WriteFile(work / "dosbox.conf", DosBoxConf(drive, cycles));
 
-  const DosBoxRun run = RunDosBox(work / "dosbox.conf", cases.front().clock, work / "dosbox.log",
-                                  std::chrono::seconds(240));
-  std::cout << "DOSBox ran " << run.seconds << " s"
-            << (run.timedOut ? ", and was stopped: it did not end within 240 s" : "") << "\n";
+  // A minute, and half a second a case: a program that waits for ever stops
+  // the batch, and the cases after it fail.
+  const auto timeout = std::chrono::seconds(60 + cases.size() / 2);
+  const DosBoxRun run =
+      RunDosBox(work / "dosbox.conf", cases.front().clock, work / "dosbox.log", timeout);
+  std::cout << "DOSBox ran " << run.seconds << " s";
+  if (!run.started) std::cout << ", or rather could not be started";
+  if (run.timedOut)
+    std::cout << ", and was stopped: it had not ended after " << timeout.count() << " s";
+  std::cout << "\n";
 
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& test = cases[i];
