@@ -47,6 +47,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -136,13 +137,34 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// A path as DOS stores it: each name cut to its eight letters and its
+// extension to three (DOS cuts a longer name it is given, without an
+// error: the program's "node1node.dat" is NODE1NOD.DAT there).
+std::string DosName(const std::string& path) {
+  std::string dos;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(start, end - start);
+    const std::size_t dot = name.find('.');
+    dos += dot == std::string::npos || dot == 0
+               ? name.substr(0, 8)
+               : name.substr(0, std::min<std::size_t>(dot, 8)) + "." + name.substr(dot + 1, 3);
+    if (end < path.size()) dos += '/';
+    start = end + 1;
+  }
+  return dos;
+}
+
 // Every file and directory under `root`: the relative path in lower case
-// (DOS names are matched without regard to case; the program may write a
-// name in either) to the bytes, a directory with a '/' after its name.
+// and in DOS's 8.3 form (DOS names are matched without regard to case; the
+// program may write a name in either) to the bytes, a directory with a '/'
+// after its name.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string relative = Lower(fs::relative(entry.path(), root).generic_string());
+    const std::string relative = DosName(Lower(fs::relative(entry.path(), root).generic_string()));
     if (entry.is_directory()) {
       found[relative + "/"] = "";
     } else {
@@ -359,7 +381,7 @@ std::vector<Case> TableCases() {
                       "a caller-list line of " + std::to_string(length) + " bytes", {"NODE1.CFG"});
     test.files["RINGLIST.TXT"] = DosLines({"Sysop", std::string(length, 'x'), "Jane Caller"});
     cases.push_back(test);
-    test.id = "DROP" + std::to_string(length);
+    test.id = "D" + std::to_string(length);
     test.title = "a drop-file name of " + std::to_string(length) + " bytes";
     test.files["RINGLIST.TXT"] = DosLines({"Sysop", "Jane Caller"});
     test.files["NODE1/TRIBBS.SYS"] = testing::DropFileText(std::string(length, 'y'), "x");
@@ -657,24 +679,6 @@ std::string Utf8(char32_t point) {
   return out;
 }
 
-// The fatal-error report names the code address of the failing step,
-// "in module NODEBELL at address XXXX:XXXX": an address of the build, which
-// differs between the two programs. In those 9 cells both must show that
-// form (hexadecimal digits, the colon), in the same colours.
-constexpr std::string_view kAddressText = " in module NODEBELL at address ";
-
-bool IsAddressCharacter(char32_t character, int place) {
-  if (place == 4) return character == U':';
-  return (character >= U'0' && character <= U'9') || (character >= U'A' && character <= U'F');
-}
-
-// The column where the address of the report starts on `row`; 0 when the
-// row holds no report.
-int AddressColumn(const std::string& text) {
-  const std::size_t at = text.find(kAddressText);
-  return at == std::string::npos ? 0 : static_cast<int>(at + kAddressText.size()) + 1;
-}
-
 // The differences between the screen DOS showed and the one the Linux
 // program left in the terminal: every cell (character, foreground,
 // background, blink), the cursor's place and visibility.
@@ -682,9 +686,6 @@ std::string CompareScreens(const DosScreen& dos, const e2e::VirtualTerminal& sho
   std::ostringstream differences;
   int count = 0;
   for (int row = 1; row <= 25; ++row) {
-    // The report's line holds ASCII alone up to the address, so its
-    // column in the UTF-8 text is its column on the screen.
-    const int address = AddressColumn(shown.Text(row));
     for (int column = 1; column <= 80; ++column) {
       const e2e::VtCell cell = shown.At(row, column);
       const unsigned char attribute = dos.Attribute(row, column);
@@ -692,13 +693,8 @@ std::string CompareScreens(const DosScreen& dos, const e2e::VirtualTerminal& sho
       const int foreground = attribute & 0x0F;
       const int background = (attribute >> 4) & 0x07;
       const bool blink = (attribute & 0x80) != 0;
-      const int place = column - address;
-      const bool sameCharacter =
-          address > 0 && place >= 0 && place < 9
-              ? IsAddressCharacter(character, place) && IsAddressCharacter(cell.character, place)
-              : cell.character == character;
-      if (sameCharacter && cell.foreground == foreground && cell.background == background &&
-          cell.blink == blink && !cell.bold) {
+      if (cell.character == character && cell.foreground == foreground &&
+          cell.background == background && cell.blink == blink && !cell.bold) {
         continue;
       }
       if (++count <= 6) {
@@ -898,24 +894,10 @@ std::string LogonLines(const Case& logon) {
 }
 
 // A text written to a log, in the Linux program's plain form: code page
-// 437 read as Unicode in UTF-8 (the line ends are CR LF in both), and the
-// report's address, a fact of each build, as XXXX:XXXX.
+// 437 read as Unicode in UTF-8 (the line ends are CR LF in both).
 std::string LogAsLinuxText(const std::string& dos) {
   std::string text;
   for (const char byte : dos) text += Utf8(Cp437CodePoint(static_cast<unsigned char>(byte)));
-  return text;
-}
-
-std::string WithoutAddress(std::string text) {
-  for (std::size_t at = text.find(kAddressText); at != std::string::npos;
-       at = text.find(kAddressText, at + 1)) {
-    const std::size_t address = at + kAddressText.size();
-    bool form = address + 9 <= text.size();
-    for (int place = 0; form && place < 9; ++place) {
-      form = IsAddressCharacter(static_cast<unsigned char>(text[address + place]), place);
-    }
-    if (form) text.replace(address, 9, "XXXX:XXXX");
-  }
   return text;
 }
 
@@ -975,7 +957,7 @@ void CheckLogons(const Case& logon, const fs::path& dosFolder, const fs::path& s
     } else {
       if (linux.sawKeyWait) differences += "  the Linux program waited for a key\n";
       const std::string log = ReadFile(dosFolder / "NODEBELL.LOG");
-      if (WithoutAddress(LogAsLinuxText(log)) != WithoutAddress(linux.standardOutput)) {
+      if (LogAsLinuxText(log) != linux.standardOutput) {
         differences += "  NODEBELL.LOG: DOS \"" + Printable(log, 2400) + "\",\n  Linux \"" +
                        Printable(linux.standardOutput, 2400) + "\"\n";
       }
@@ -1032,6 +1014,10 @@ int Main(int argc, char** argv) {
   std::vector<std::map<std::string, std::string>> before;
   std::vector<bool> runnable;
   for (const Case& test : cases) {
+    if (test.id.size() > 8) {
+      std::cerr << "case " << test.id << ": a DOS folder's name has eight letters at most\n";
+      return 2;
+    }
     bool readOnlyMade = true;
     LayOut(test, drive / "K" / test.id, readOnlyMade);
     runnable.push_back(readOnlyMade);
