@@ -68,7 +68,9 @@ ctest_stage() {
 # that could not run on this processor counts as not run, never as passed:
 # ctest counts those it lists as skipped ("  N - NAME (Skipped)") in T, a
 # command stage names them ("not run on this processor: NAME") and leaves
-# them out of T. Fails when there is no summary, or it counts no test.
+# them out of T; the same for a case that the DOS stage cannot hold to the
+# Linux program here ("not run: NAME (why)"). Fails when there is no
+# summary, or it counts no test.
 count_summary() {
   local name=$1 file=$2 summary total fails skipped named
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+$' "$file" |
@@ -80,7 +82,7 @@ count_summary() {
   fi
   fails=$(awk '{ print $4 }' <<<"$summary")
   skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$file" || true)
-  named=$(grep -c '^not run on this processor: ' "$file" || true)
+  named=$(grep -cE '^not run( on this processor)?: ' "$file" || true)
   passed=$((passed + total - fails - skipped))
   failed=$((failed + fails))
   not_run=$((not_run + skipped + named))
