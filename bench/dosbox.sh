@@ -9,7 +9,7 @@
 # the caller last, at cycles=fixed 3000 (about a fast 386) and at
 # cycles=max, each ROUNDS times in a row (20 by default) between two reads
 # of the BIOS's tick count (TICKS.COM: DOSBox's emulated clock, 55 ms a
-# tick), and an empty program as many times for the cost of starting one
+# tick), and an empty program ten times as often for the cost of starting one
 # from a batch file; then reads the conventional memory the program takes
 # while it runs (the memory blocks it owns, noted by the tests' key feeder
 # while its fatal-error report waits for the key). The Linux program
@@ -44,6 +44,10 @@ rm "$drive/FAIL/node1/tribbs.sys"
 
 {
   printf '@ECHO OFF\r\n'
+  # Untimed runs first: at cycles=max DOSBox raises its speed over the
+  # first seconds.
+  printf 'CD \\EXAMPLE\r\n'
+  for _ in $(seq "$rounds"); do printf 'C:\\NODEBELL.EXE node1.cfg\r\n'; done
   for folder in EXAMPLE LIST1K; do
     printf 'CD \\%s\r\nC:\\TICKS C:\\%s0.TXT\r\n' "$folder" "$folder"
     for _ in $(seq "$rounds"); do printf 'C:\\NODEBELL.EXE node1.cfg\r\n'; done
@@ -51,19 +55,19 @@ rm "$drive/FAIL/node1/tribbs.sys"
   done
   # An empty program: SETCLOCK without its words ends at once.
   printf 'C:\\TICKS C:\\EMPTY0.TXT\r\n'
-  for _ in $(seq "$rounds"); do printf 'C:\\SETCLOCK\r\n'; done
+  for _ in $(seq $((rounds * 10))); do printf 'C:\\SETCLOCK\r\n'; done
   printf 'C:\\TICKS C:\\EMPTY1.TXT\r\n'
   printf 'CD \\FAIL\r\nC:\\KEYFEED 9\r\nC:\\NODEBELL.EXE node1.cfg\r\nC:\\MEMDUMP C:\\BLOCKS.TXT\r\n'
   printf 'C:\\KEYFEED 0\r\nMEM >C:\\MEM.TXT\r\n'
 } >"$drive/RUN.BAT"
 
-# ms_per_run FOLDER: the milliseconds of one run, from the ticks around the
-# rounds.
+# ms_per_run NAME [RUNS]: the milliseconds of one run, from the ticks around
+# the rounds.
 ms_per_run() {
   local t0 t1
   t0=$(tr -d '\r' <"$drive/${1}0.TXT")
   t1=$(tr -d '\r' <"$drive/${1}1.TXT")
-  awk -v a="$t0" -v b="$t1" -v n="$rounds" 'BEGIN { printf "%.0f", (b - a) * 65536000 / 1193180 / n }'
+  awk -v a="$t0" -v b="$t1" -v n="${2:-$rounds}" 'BEGIN { printf "%.1f", (b - a) * 65536000 / 1193180 / n }'
 }
 
 echo "NODEBELL.EXE in DOSBox ($(dosbox -version 2>/dev/null | grep -m1 -o 'version [0-9.a-z-]*' || echo dosbox)), $rounds runs in a row each, ms per run of emulated time (a tick is 55 ms):"
@@ -76,7 +80,7 @@ for cycles in "fixed 3000" max; do
     >"$work/dosbox.log" 2>&1
   end=$(date +%s.%N)
   printf '%-16s %12s %12s %14s   (DOSBox ran %.1f s)\n' "cycles=$cycles" "$(ms_per_run EXAMPLE)" \
-    "$(ms_per_run LIST1K)" "$(ms_per_run EMPTY)" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')"
+    "$(ms_per_run LIST1K)" "$(ms_per_run EMPTY $((rounds * 10)))" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')"
 done
 
 echo
