@@ -124,6 +124,12 @@ case $check in
     count_summary Command "$scratch/command" || fail "a command stage's summary was not taken"
     [ "$(closing_count)" = "all test runs: 3 passed, 0 failed, 2 not run" ] ||
       fail "$(closing_count)"
+    # So does the DOS stage with a case it cannot hold to the Linux program.
+    printf 'not run: G8 (a generated folder): a known difference\n%s\n' \
+      '100% tests passed, 0 tests failed out of 1' >"$scratch/command"
+    count_summary Command "$scratch/command" || fail "the DOS stage's summary was not taken"
+    [ "$(closing_count)" = "all test runs: 4 passed, 0 failed, 3 not run" ] ||
+      fail "$(closing_count)"
     {
       echo '<testcase name="Lines/AVX2" status="run" result="completed" classname="Level/Scan" />'
       echo '<testcase name="Lines/AVX512" status="run" result="skipped" classname="Level/Scan">'
