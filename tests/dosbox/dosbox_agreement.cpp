@@ -939,7 +939,9 @@ std::string LogonLines(const Case& logon) {
   std::string lines = "CD \\K\\" + logon.id + "\r\nPATH C:\\;Z:\\\r\n";
   for (int i = 1; i <= 3; ++i) {
     const std::string n = std::to_string(i);
-    if (i == 3) lines += "DEL RINGLIST.TXT\r\n";
+    // No key typed for the unattended logon: a program that waited for
+    // one would hold the batch until DOSBox is stopped.
+    if (i == 3) lines += "DEL RINGLIST.TXT\r\nC:\\KEYFEED 0\r\n";
     lines += "C:\\SETCLOCK " + logon.clock.SetClockWords() + "\r\n";
     lines += "CALL LOGON" + n + ".BAT\r\n";
     lines += "CALL C:\\STATUS.BAT C:\\OUT\\LOGON" + n + ".ST\r\n";
