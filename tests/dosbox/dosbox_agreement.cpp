@@ -865,11 +865,6 @@ std::string KnownDifference(const Case& test, int dosStatus, int linuxStatus) {
            "DOS drops the blank and finds NODE\\TRIBBS.SYS, where the Linux program finds no "
            "such file";
   }
-  if (config.find('/') != std::string::npos && dosStatus == 53 && linuxStatus == 76) {
-    return "a missing directory in a name written with '/' (\"gone/tribbs.sys\"): DOSBox's DOS "
-           "answers file not found (2) there, path not found (3) only with '\\', and "
-           "NODEBELL.EXE passes the '/' on to DOS";
-  }
   return "";
 }
 
@@ -956,7 +951,11 @@ std::string LogonLines(const Case& logon) {
 // 437 read as Unicode in UTF-8 (the line ends are CR LF in both).
 std::string LogAsLinuxText(const std::string& dos) {
   std::string text;
-  for (const char byte : dos) text += Utf8(Cp437CodePoint(static_cast<unsigned char>(byte)));
+  for (const char byte : dos) {
+    const auto code = static_cast<unsigned char>(byte);
+    // Below 80h the text is ASCII, its line ends controls, not glyphs.
+    text += code < 0x80 ? std::string(1, byte) : Utf8(Cp437CodePoint(code));
+  }
   return text;
 }
 
