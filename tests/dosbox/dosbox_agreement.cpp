@@ -115,6 +115,12 @@ struct Case {
   // the program waits for one; else a file or device the batch redirects
   // it from (C:\KEY.TXT, NUL), and the report skips its key.
   std::string input;
+  // For a line longer than NODEBELL.EXE's memory holds but within the
+  // Linux program's limit: the folder with that line one byte past the
+  // limit. DOS may end there as the Linux program does on this folder
+  // (error 14, a text past its limit), the DOS edition's rule for a line
+  // its memory cannot hold.
+  std::map<std::string, std::string> pastLimit;
 };
 
 // ---- Files -----------------------------------------------------------------
@@ -376,15 +382,23 @@ std::vector<Case> TableCases() {
   }
   // The longest line the run reads, and one byte more: in the caller list
   // (read block by block) and in the drop file.
-  for (const std::size_t length : {std::size_t{32767}, std::size_t{32768}}) {
+  for (const std::size_t length : {std::size_t{16000}, std::size_t{32767}, std::size_t{32768}}) {
     Case test = Node1("L" + std::to_string(length),
                       "a caller-list line of " + std::to_string(length) + " bytes", {"NODE1.CFG"});
     test.files["RINGLIST.TXT"] = DosLines({"Sysop", std::string(length, 'x'), "Jane Caller"});
+    if (length < 32768) {
+      test.pastLimit = test.files;
+      test.pastLimit["RINGLIST.TXT"] = DosLines({"Sysop", std::string(32768, 'x'), "Jane Caller"});
+    }
     cases.push_back(test);
     test.id = "D" + std::to_string(length);
     test.title = "a drop-file name of " + std::to_string(length) + " bytes";
     test.files["RINGLIST.TXT"] = DosLines({"Sysop", "Jane Caller"});
     test.files["NODE1/TRIBBS.SYS"] = testing::DropFileText(std::string(length, 'y'), "x");
+    if (length < 32768) {
+      test.pastLimit = test.files;
+      test.pastLimit["NODE1/TRIBBS.SYS"] = testing::DropFileText(std::string(32768, 'y'), "x");
+    }
     cases.push_back(test);
   }
   {
@@ -849,15 +863,15 @@ std::string KnownDifference(const Case& test, int dosStatus, int linuxStatus) {
       std::size_t run = 0;
       for (const char byte : bytes) {
         run = byte == '\n' ? 0 : run + 1;
-        if (run >= 32767) return true;
+        if (run >= 16000) return true;
       }
     }
     return false;
   }();
   if (longLine && dosStatus == 7 && linuxStatus != 7) {
-    return "NODEBELL.EXE ends with error 7 (out of memory) on a line of 32,767 bytes or more, "
-           "where the Linux program reads a line of 32,767 and ends with 14 (out of string "
-           "space) past it";
+    return "NODEBELL.EXE ends with error 7 (out of memory) on a line of 16,000 bytes or more, "
+           "where the Linux program reads a line of up to 32,767 bytes and ends with 14 (out of "
+           "string space) past it, as the DOS edition should where its memory cannot hold a line";
   }
   if ((config.find(" node/") != std::string::npos || config.find("node/ ") != std::string::npos) &&
       dosStatus != linuxStatus) {
@@ -890,6 +904,29 @@ std::string CheckCase(const Case& test, const fs::path& dosFolder, const fs::pat
   const auto dosAfter = Snapshot(dosFolder);
   differences += CompareFolders(dosAfter, Snapshot(linuxFolder));
   differences += ChangedBesideNodeFile(before, dosAfter);
+  if (!differences.empty() && !test.pastLimit.empty() && dosStatus == 14) {
+    // The line is longer than NODEBELL.EXE holds: it must end as the Linux
+    // program does one byte past the limit, the node file as it was.
+    Case past = test;
+    past.files = test.pastLimit;
+    const fs::path pastFolder = linuxFolder.string() + "-past";
+    LayOut(past, pastFolder, readOnlyMade);
+    const TerminalRun limit = RunOnLinux(past, pastFolder, test.input.empty(), true, "x");
+    std::string pastDifferences;
+    if (limit.exitStatus != 14 || dosStatus != limit.exitStatus) {
+      pastDifferences += "  exit status: DOS " + std::to_string(dosStatus) +
+                         ", Linux past its limit " + std::to_string(limit.exitStatus) + "\n";
+    }
+    pastDifferences += CompareScreens(screen, *limit.screen);
+    pastDifferences += ChangedBesideNodeFile(before, dosAfter);
+    for (const auto& [path, bytes] : dosAfter) {
+      if (IsNodeFile(path) && before.count(path) != 0 && before.at(path) != bytes) {
+        pastDifferences += "  " + path + " changed on DOS\n";
+      }
+    }
+    if (pastDifferences.empty()) return "";
+    differences += "  and against the Linux program one byte past its limit:\n" + pastDifferences;
+  }
   if (!differences.empty()) {
     const std::string known = KnownDifference(test, dosStatus, linux.exitStatus);
     if (!known.empty()) return "known: " + known + "\n" + differences;
