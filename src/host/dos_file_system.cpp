@@ -105,10 +105,19 @@ class DosFile : public HostFile {
   bool open_ = true;
 };
 
+// DOS 3 brought the sharing modes; DOS 2 refuses an open that names one.
+bool HasSharingModes() {
+  DosRegisters r;
+  r.ax = 0x3000;
+  NodebellDos(&r);
+  return (r.ax & 0xFF) >= 3;
+}
+
 // Opens with the access and "deny none"; the handle, or the error.
 FileError OpenHandle(const std::string& name, std::uint16_t access, std::uint16_t& handle) {
+  static const bool sharing = HasSharingModes();
   DosRegisters r;
-  r.ax = static_cast<std::uint16_t>(0x3D00 | kDenyNone | access);
+  r.ax = static_cast<std::uint16_t>(0x3D00 | (sharing ? kDenyNone : 0) | access);
   r.dx = NearOffset(name.c_str());
   NodebellDos(&r);
   if (r.Carry()) return ErrorOf(r);
