@@ -64,6 +64,22 @@ struct MatchCase {
   std::int16_t found;
 };
 
+// What the telling scan tells: each entry, its line number and its match.
+struct ToldEntry {
+  int line;
+  std::string entry;
+  EntryMatch match;
+  bool operator==(const ToldEntry&) const = default;
+};
+
+class EntryRecorder final : public CallerListObserver {
+ public:
+  void Entry(int lineNumber, std::string_view entry, EntryMatch match) override {
+    told.push_back(ToldEntry{lineNumber, std::string(entry), match});
+  }
+  std::vector<ToldEntry> told;
+};
+
 class MatchCallerListTest : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(MatchCallerListTest, ScansTheWholeList) {
@@ -75,6 +91,40 @@ TEST_P(MatchCallerListTest, ScansTheWholeList) {
   EXPECT_EQ(MatchCallerList(channels, CallerNames{c.callerName, c.secondName}), c.found);
   // A match does not stop the scan: the list is read to its end.
   EXPECT_TRUE(AtEndOfFile(channels, kCallerListChannel));
+  channels.CloseAllFiles();
+
+  // The scan that tells each entry finds the same, and tells every line.
+  OpenTextFile(channels, "ringlist.txt", kCallerListChannel);
+  EntryRecorder recorder;
+  EXPECT_EQ(MatchCallerListTelling(channels, CallerNames{c.callerName, c.secondName}, recorder),
+            c.found);
+  EXPECT_TRUE(AtEndOfFile(channels, kCallerListChannel));
+  ASSERT_FALSE(recorder.told.empty());
+  EXPECT_EQ(recorder.told.back().line, static_cast<int>(recorder.told.size()));
+}
+
+TEST(MatchCallerListTelling, TellsEachEntryByItsLineWithTheNameItMatches) {
+  MemoryFileSystem fs;
+  fs.AddFile("ringlist.txt", "Anna\r\n john smith\r\nCool Caller\r\n\r\nJOHN SMITH");
+  FileChannels channels(fs);
+  OpenTextFile(channels, "ringlist.txt", kCallerListChannel);
+  EntryRecorder recorder;
+  EXPECT_EQ(MatchCallerListTelling(channels, CallerNames{"John Smith", "cool caller"}, recorder),
+            1);
+  EXPECT_EQ(recorder.told, (std::vector<ToldEntry>{
+                               {1, "Anna", EntryMatch::kNone},
+                               {2, " john smith", EntryMatch::kCallerName},
+                               {3, "Cool Caller", EntryMatch::kSecondName},
+                               {4, "", EntryMatch::kNone},
+                               {5, "JOHN SMITH", EntryMatch::kCallerName},
+                           }));
+
+  // Where both names are the same, the entry matches the caller name.
+  channels.CloseAllFiles();
+  OpenTextFile(channels, "ringlist.txt", kCallerListChannel);
+  recorder.told.clear();
+  MatchCallerListTelling(channels, CallerNames{"Anna", "anna"}, recorder);
+  EXPECT_EQ(recorder.told.front().match, EntryMatch::kCallerName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,9 +207,20 @@ TEST_P(MatchCallerListModel, RandomListsMatchAsTheirLinesReadOneAtATime) {
     } catch (const RunError& error) {
       got = "!" + std::to_string(error.number());
     }
-    ASSERT_EQ(got, FoundOneLineAtATime(list, names))
-        << "round " << round << ", block " << blockSize << ", names \"" << names.callerName
-        << "\", \"" << names.secondName << "\", list " << ::testing::PrintToString(list);
+    const std::string expected = FoundOneLineAtATime(list, names);
+    ASSERT_EQ(got, expected) << "round " << round << ", block " << blockSize << ", names \""
+                             << names.callerName << "\", \"" << names.secondName << "\", list "
+                             << ::testing::PrintToString(list);
+    // The scan that tells each entry, as the dry run takes it, alike.
+    channels.CloseAllFiles();
+    OpenTextFile(channels, "ringlist.txt", kCallerListChannel);
+    EntryRecorder recorder;
+    try {
+      got = std::to_string(MatchCallerListTelling(channels, names, recorder));
+    } catch (const RunError& error) {
+      got = "!" + std::to_string(error.number());
+    }
+    ASSERT_EQ(got, expected) << "telling, round " << round << ", block " << blockSize;
   }
 }
 
