@@ -38,6 +38,8 @@ enum class FindingTopic {
   kLfLineEnd,
   kUtf16,
   kCaseTwins,
+  kLinkRefused,
+  kLinkLeavesFolder,
   kDotInPath,
   kNodeDirectoryWithoutSeparator,
   kNodeDirectoryBlankAtEnds,

@@ -110,7 +110,10 @@ class DryRun final : public RunObserver {
     configPath_ = concernPath_;
     configName_ = Text(configPath);
     report_.File("config file", configPath.empty() ? "(no name)" : configPath_);
-    if (!configPath.empty()) CaseTwinWarnings(concernProbe_);
+    if (!configPath.empty()) {
+      CaseTwinWarnings(concernProbe_);
+      LinkWarnings(concernProbe_);
+    }
     if (const std::string_view dot = DotComponent(configPath); !dot.empty()) {
       report_.Warning(FindingTopic::kDotInPath, configPath_, 0, DotText(dot));
     }
@@ -142,6 +145,7 @@ class DryRun final : public RunObserver {
     if (file == RunFile::kNodeFile) {
       report_.File("node file", concernPath_);
       CaseTwinWarnings(concernProbe_);
+      LinkWarnings(concernProbe_);
     }
   }
 
@@ -397,7 +401,30 @@ class DryRun final : public RunObserver {
     const PathProbe probe = files_.Probe(name);
     report_.File(role, probe.hostPath);
     CaseTwinWarnings(probe);
+    LinkWarnings(probe);
     return probe.hostPath;
+  }
+
+  // A link on the way that this run refuses (a run as root, a link of
+  // another user), and a link that leads out of the BBS's folder.
+  void LinkWarnings(const PathProbe& probe) {
+    for (const PathProbe::Link& link : probe.links) {
+      if (link.refused) {
+        report_.Warning(FindingTopic::kLinkRefused, probe.hostPath, 0,
+                        EscapeText(link.path) + " is a symbolic link of user " +
+                            std::to_string(link.owner) +
+                            ", not of root: a run as root (or with the right to override file "
+                            "permissions) refuses to follow it, since its owner could point it "
+                            "at any file, and ends with error 75",
+                        "run as the BBS's user, or have root make the link");
+        return;  // the run goes no further
+      }
+      if (link.leavesFolder) {
+        report_.Warning(FindingTopic::kLinkLeavesFolder, probe.hostPath, 0,
+                        EscapeText(link.path) + " is a symbolic link to " + Quoted(link.target) +
+                            ", which leads out of the BBS's folder to " + EscapeText(link.leadsTo));
+      }
+    }
   }
 
   void CaseTwinWarnings(const PathProbe& probe) {

@@ -243,12 +243,36 @@ struct PathProbe {
   // The name begins with a drive letter and a colon (C:\BBS) on a host that
   // has no drives: there it names a directory "C:" in the current one.
   bool driveLetterUnknown = false;
+  // The symbolic links the name leads through, on every component the
+  // lookup resolves (the file's own name included), in the order they are
+  // met; a link to a link gives both.
+  struct Link {
+    std::string path{};       // the link, as the path up to it reads
+    std::string target{};     // what it holds
+    std::string leadsTo{};    // where it leads in the end, as far as it exists
+    unsigned long owner = 0;  // the user that owns the link itself
+    // A run with the rights to override file permissions (root) refuses to
+    // follow it: the link is owned by another user than root. Open, Create
+    // and the answers above then refuse the name (kAccessDenied).
+    bool refused = false;
+    // It leads out of the folder the run starts in (the BBS's folder, which
+    // holds the configuration file and the caller list).
+    bool leavesFolder = false;
+  };
+  std::vector<Link> links{};
   // What Open(name, kReadWrite) would report right after Create succeeded:
   // kNone, or kFileNotFound where the name is a symbolic link to nothing
   // (the create finds the link, the open follows it and finds nothing).
   FileError afterCreate = FileError::kNone;
 };
 
+// A run with the rights to override file permissions (root, or a process
+// with the capability to) never reaches a file through a symbolic link that
+// root does not own, on any component of the name: whoever can write the
+// node directory (the BBS's user, a door) could otherwise point a link at
+// any file of the system. Open, Create and Probe refuse such a name with
+// kAccessDenied. Links that root made, and every link in a run without
+// those rights, are followed.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

@@ -1,10 +1,15 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -99,6 +104,189 @@ FileError ErrnoToFileError(int error, const std::string& path) {
     default:
       return FileError::kOther;
   }
+}
+
+// ---- Links in a run with the rights to override file permissions ---------
+
+// A descriptor closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    Reset(other.Release());
+    return *this;
+  }
+  ~Descriptor() { Reset(-1); }
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  int Get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// The components of a path, without empty ones and ".".
+std::deque<std::string> ComponentsOf(std::string_view path) {
+  std::deque<std::string> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view component = path.substr(start, end - start);
+    if (!component.empty() && component != ".") components.emplace_back(component);
+    start = end + 1;
+  }
+  return components;
+}
+
+// The way to a path taken component by component, each directory held open
+// (O_PATH) before the next is looked at, and each symbolic link read from a
+// descriptor of the link itself: nothing can be swapped in between the look
+// and the step. The last component is left to the caller to open from
+// `directory` with O_NOFOLLOW, so that a link put there meanwhile fails.
+struct LinkWalk {
+  Descriptor directory;  // holds `last`
+  std::string last;      // no link (or a link, when the last one is not followed)
+  int error = 0;         // a step failed with this errno; `directory` is then closed
+  bool refused = false;  // a link that root does not own, in a run that refuses them
+  std::vector<PathProbe::Link> links;
+};
+
+constexpr int kMaxLinks = 40;  // as the kernel's own limit (ELOOP)
+
+// `refuse`: stop at a link that root does not own. `followLast`: follow a
+// link that is the last component too (an open does, a create does not).
+LinkWalk WalkLinks(std::string_view path, bool refuse, bool followLast) {
+  LinkWalk walk;
+  const bool absolute = !path.empty() && path.front() == '/';
+  walk.directory.Reset(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::string shown = absolute ? "/" : "";
+  std::deque<std::string> rest = ComponentsOf(path);
+  int followed = 0;
+  const auto fail = [&walk](int error) {
+    walk.error = error;
+    walk.directory.Reset(-1);
+  };
+  if (walk.directory.Get() < 0) {
+    fail(errno);
+    return walk;
+  }
+  if (rest.empty()) rest.emplace_back(".");
+  while (!rest.empty()) {
+    const std::string component = std::move(rest.front());
+    rest.pop_front();
+    const bool isLast = rest.empty();
+    struct stat info {};
+    if (fstatat(walk.directory.Get(), component.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT && isLast) {
+        walk.last = component;
+        return walk;
+      }
+      fail(errno);
+      return walk;
+    }
+    if (S_ISLNK(info.st_mode)) {
+      const Descriptor link(
+          openat(walk.directory.Get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      struct stat owned {};
+      char target[PATH_MAX];
+      ssize_t length = -1;
+      if (link.Get() >= 0 && fstat(link.Get(), &owned) == 0 && S_ISLNK(owned.st_mode)) {
+        length = readlinkat(link.Get(), "", target, sizeof target);
+      }
+      if (length < 0 || static_cast<std::size_t>(length) >= sizeof target) {
+        fail(length < 0 ? errno : ENAMETOOLONG);
+        return walk;
+      }
+      PathProbe::Link met;
+      met.path = shown + component;
+      met.target.assign(target, static_cast<std::size_t>(length));
+      met.owner = owned.st_uid;
+      met.refused = refuse && owned.st_uid != 0;
+      walk.links.push_back(met);
+      if (met.refused) {
+        walk.refused = true;
+        walk.directory.Reset(-1);
+        return walk;
+      }
+      if (isLast && !followLast) {
+        walk.last = component;
+        return walk;
+      }
+      if (++followed > kMaxLinks) {
+        fail(ELOOP);
+        return walk;
+      }
+      std::deque<std::string> via = ComponentsOf(met.target);
+      rest.insert(rest.begin(), via.begin(), via.end());
+      if (!met.target.empty() && met.target.front() == '/') {
+        walk.directory.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        shown = "/";
+        if (walk.directory.Get() < 0) {
+          fail(errno);
+          return walk;
+        }
+      }
+      if (rest.empty()) rest.emplace_back(".");
+      continue;
+    }
+    if (isLast) {
+      walk.last = component;
+      return walk;
+    }
+    const int next = openat(walk.directory.Get(), component.c_str(),
+                            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      fail(errno);
+      return walk;
+    }
+    walk.directory.Reset(next);
+    shown += component + "/";
+  }
+  return walk;
+}
+
+// The rights to override file permissions: root, or a process that holds
+// the capability to (to write or read any file, or to act as its owner).
+bool OverridesPermissions() {
+  if (geteuid() == 0) return true;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  const unsigned mask = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+  return (data[0].effective & mask) != 0;
+}
+
+// Where a link leads in the end, and whether that is outside `folder` (a
+// path without links, as realpath gives it).
+void Destination(PathProbe::Link& link, const std::string& folder) {
+  std::string leadsTo;
+  if (char* real = realpath(link.path.c_str(), nullptr)) {
+    leadsTo = real;
+    std::free(real);
+  } else if (!link.target.empty() && link.target.front() == '/') {
+    leadsTo = link.target;
+  } else {
+    const std::size_t slash = link.path.find_last_of('/');
+    leadsTo =
+        (slash == std::string::npos ? std::string() : link.path.substr(0, slash + 1)) + link.target;
+    if (char* real = realpath(leadsTo.substr(0, leadsTo.find_last_of('/') + 1).c_str(), nullptr)) {
+      leadsTo = std::string(real) + leadsTo.substr(leadsTo.find_last_of('/'));
+      std::free(real);
+    }
+  }
+  link.leadsTo = leadsTo;
+  const bool inside = !folder.empty() &&
+                      (leadsTo == folder || leadsTo.rfind(folder + "/", 0) == 0 || folder == "/");
+  link.leavesFolder = !folder.empty() && !inside;
 }
 
 class PosixFile : public HostFile {
@@ -218,6 +406,8 @@ std::string Resolve(std::string_view name, std::vector<PathProbe::CaseTwins>* tw
 
 std::string ResolveHostPath(std::string_view name) { return Resolve(name, nullptr); }
 
+PosixFileSystem::PosixFileSystem() : PosixFileSystem(OverridesPermissions()) {}
+
 OpenResult PosixFileSystem::Open(std::string_view name, FileAccess access) {
   const int mode = access == FileAccess::kRead    ? O_RDONLY
                    : access == FileAccess::kWrite ? O_WRONLY
@@ -234,9 +424,28 @@ OpenResult PosixFileSystem::Open(std::string_view name, FileAccess access) {
   // path. Only a name that does not is looked up component by component.
   std::string path(name);
   std::replace(path.begin(), path.end(), '\\', '/');
-  int fd = openPath(path);
-  int error = errno;
-  if (fd < 0 && (error == ENOENT || error == ENOTDIR)) {
+  int fd = -1;
+  int error = 0;
+  if (refusesForeignLinks_) {
+    // The path the lookup resolves, taken step by step.
+    path = ResolveHostPath(name);
+    LinkWalk walk = WalkLinks(path, true, true);
+    if (walk.refused) {
+      OpenResult failed;
+      failed.error = FileError::kAccessDenied;
+      return failed;
+    }
+    fd = walk.error != 0 ? -1
+                         : openat(walk.directory.Get(), walk.last.c_str(),
+                                  mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    error = walk.error != 0 ? walk.error : errno;
+    // A link put in the last place since the walk looked.
+    if (fd < 0 && error == ELOOP) error = EACCES;
+  } else {
+    fd = openPath(path);
+    error = errno;
+  }
+  if (fd < 0 && !refusesForeignLinks_ && (error == ENOENT || error == ENOTDIR)) {
     if (std::string resolved = ResolveHostPath(name); resolved != path) {
       path = std::move(resolved);
       fd = openPath(path);
@@ -296,12 +505,41 @@ PathProbe PosixFileSystem::Probe(std::string_view name) {
   } else if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     probe.create = ErrnoToFileError(errno, parent);
   }
+  // Every link on the way, followed whoever owns it, and those this run
+  // refuses marked: then the open and the create are refused too.
+  LinkWalk walk = WalkLinks(path, false, true);
+  std::string folder;
+  if (char* real = realpath(".", nullptr)) {
+    folder = real;
+    std::free(real);
+  }
+  for (PathProbe::Link& link : walk.links) {
+    link.refused = refusesForeignLinks_ && link.owner != 0;
+    Destination(link, folder);
+    if (link.refused) {
+      probe.readWrite = FileError::kAccessDenied;
+      probe.create = FileError::kAccessDenied;
+      probe.afterCreate = FileError::kNone;
+    }
+  }
+  probe.links = std::move(walk.links);
   return probe;
 }
 
 FileError PosixFileSystem::Create(std::string_view name) {
   const std::string path = ResolveHostPath(name);
-  const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+  constexpr int kFlags = O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  int fd = -1;
+  if (refusesForeignLinks_) {
+    // The name's own last component is not followed: a link there, root's,
+    // counts as a file made meanwhile, as O_EXCL finds it.
+    LinkWalk walk = WalkLinks(path, true, false);
+    if (walk.refused) return FileError::kAccessDenied;
+    if (walk.error != 0) return ErrnoToFileError(walk.error, path);
+    fd = openat(walk.directory.Get(), walk.last.c_str(), kFlags, 0666);
+  } else {
+    fd = open(path.c_str(), kFlags, 0666);
+  }
   if (fd < 0) {
     if (errno == EEXIST) return FileError::kNone;  // made meanwhile: open it as it is
     if (errno == ENOSPC || errno == EDQUOT || errno == EMLINK) return FileError::kDirectoryFull;

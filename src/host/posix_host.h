@@ -84,11 +84,22 @@ class PosixTerminal : public Terminal {
 // Names as the host gives them, with a backslash counted as a separator and
 // a component that does not exist in exactly that spelling looked up without
 // regard to ASCII letter case (the first match in byte order wins).
+//
+// A run with the rights to override file permissions (root, or a process
+// with the capability to) reaches no file through a symbolic link that root
+// does not own, on any component of the path the lookup resolves: such a
+// name is refused as kAccessDenied (see FileSystem).
 class PosixFileSystem : public FileSystem {
  public:
+  // Refuses those links when the process has those rights.
+  PosixFileSystem();
+  explicit PosixFileSystem(bool refusesForeignLinks) : refusesForeignLinks_(refusesForeignLinks) {}
   OpenResult Open(std::string_view name, FileAccess access) override;
   FileError Create(std::string_view name) override;
   PathProbe Probe(std::string_view name) override;
+
+ private:
+  bool refusesForeignLinks_;
 };
 
 // The service's part under systemd: the trigger from TRIGGER_PATH, the
