@@ -40,6 +40,18 @@ struct Folder {
   void Config(const std::string& line3, const std::string& line4, const std::string& windows = "") {
     fake.files.AddFile(kConfig, "x\r\nx\r\n" + line3 + "\r\n" + line4 + "\r\n" + windows);
   }
+  // A symbolic link at `link` on the way to `path`, owned by `owner`, that a
+  // run as root refuses or not, leading out of the BBS's folder or not.
+  void Link(const std::string& path, const std::string& link, unsigned owner, bool refused,
+            bool leavesFolder = false) {
+    PathProbe::Link met;
+    met.path = link;
+    met.target = met.leadsTo = "/srv/elsewhere";
+    met.owner = owner;
+    met.refused = refused;
+    met.leavesFolder = leavesFolder;
+    fake.files.links[path].push_back(met);
+  }
   void At(int hour, int minute) {
     fake.clock.reading.hour = hour;
     fake.clock.reading.minute = minute;
@@ -235,6 +247,14 @@ const FailureCase kFailures[] = {
      "result: error 76 (Path not found) gone/node.dat"},
     {"ReadOnlyNodeFile", [](Folder& f) { f.fake.files.readOnly.insert(kNode); }, "ON",
      "result: error 75 (Path/File access error) node/node.dat"},
+    {"RefusedLinkOnTheNodeFile", [](Folder& f) { f.Link(kNode, "node", 1000, true); }, "ON",
+     "result: error 75 (Path/File access error) node/node.dat"},
+    {"RefusedLinkOnTheDropFile", [](Folder& f) { f.Link(kDrop, "node", 1000, true); }, "",
+     "result: error 75 (Path/File access error) node/tribbs.sys"},
+    {"RefusedLinkOnTheCallerList", [](Folder& f) { f.Link(kList, kList, 1000, true); }, "",
+     "result: error 75 (Path/File access error) ringlist.txt"},
+    {"RefusedLinkOnTheConfiguration", [](Folder& f) { f.Link(kConfig, kConfig, 1000, true); }, "ON",
+     "result: error 75 (Path/File access error) N.CFG"},
     {"NodeFileNotToBeCreated",
      [](Folder& f) {
        f.fake.files.files.erase(kNode);
@@ -514,6 +534,32 @@ const WarningCase kWarnings[] = {
      "node/node.dat: warning: NODE is there too, differing only in letter case: the run takes "
      "node, spelt as named",
      true},
+    // Symbolic links: one that a run as root refuses, one that leads out
+    // of the BBS's folder, one that stays in it.
+    {"NodeFileLinkRefused", [](Folder& f) { f.Link(kNode, "node/node.dat", 1000, true, true); },
+     "ON",
+     "node/node.dat: warning: node/node.dat is a symbolic link of user 1000, not of root: a run "
+     "as root (or with the right to override file permissions) refuses to follow it, since its "
+     "owner could point it at any file, and ends with error 75: run as the BBS's user, or have "
+     "root make the link",
+     true},
+    {"ConfigurationLinkRefused", [](Folder& f) { f.Link(kConfig, kConfig, 1000, true); }, "",
+     "N.CFG: warning: N.CFG is a symbolic link of user 1000, not of root: a run as root (or with "
+     "the right to override file permissions) refuses to follow it, since its owner could point "
+     "it at any file, and ends with error 75: run as the BBS's user, or have root make the link",
+     true},
+    {"DropFileLinkOutOfTheFolder", [](Folder& f) { f.Link(kDrop, "node", 0, false, true); }, "",
+     "node/tribbs.sys: warning: node is a symbolic link to \"/srv/elsewhere\", which leads out "
+     "of the BBS's folder to /srv/elsewhere",
+     true},
+    {"CallerListLinkOutOfTheFolder", [](Folder& f) { f.Link(kList, kList, 1000, false, true); }, "",
+     "ringlist.txt: warning: ringlist.txt is a symbolic link to \"/srv/elsewhere\", which leads "
+     "out of the BBS's folder to /srv/elsewhere",
+     true},
+    {"CallerListLinkInTheFolder", [](Folder& f) { f.Link(kList, kList, 0, false, false); }, "",
+     "ringlist.txt: warning: ringlist.txt is a symbolic link to \"/srv/elsewhere\", which leads "
+     "out of the BBS's folder to /srv/elsewhere",
+     false},
     {"DropFileWithoutTwin", [](Folder&) {}, "",
      "node/tribbs.sys: warning: node/TRIBBS.SYS is there too, differing only in letter case: the "
      "run takes node/tribbs.sys, spelt as named",

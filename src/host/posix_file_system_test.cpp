@@ -595,5 +595,97 @@ TEST_F(PosixFileSystemTest, ProbeTellsADriveLetterThatThisHostLacks) {
   EXPECT_FALSE(files_.Probe("node1/C:").driveLetterUnknown);
 }
 
+// A file system that refuses links (a run as root) follows only the links
+// that root owns, on every component of the name, the one found without
+// regard to letter case included; one that does not follows them all.
+TEST_F(PosixFileSystemTest, ARefusingFileSystemFollowsOnlyRootsLinks) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a link another owner";
+  constexpr uid_t kOther = 65534;
+  MakeDirectory("real");
+  Write("real/node.dat", "record");
+  Write("victim", "secret");
+  const auto link = [this](const std::string& target, const std::string& name, uid_t owner) {
+    fs::create_symlink(target, Path(name));
+    ASSERT_EQ(lchown(Path(name).c_str(), owner, owner), 0);
+  };
+  link(Path("victim"), "planted", kOther);
+  link(Path("real"), "dir", kOther);
+  link(Path("real/node.dat"), "roots", 0);
+  link("planted", "chain", 0);  // root's link to a planted one
+  link("real", "rootsdir", 0);
+
+  PosixFileSystem refusing(true);
+  PosixFileSystem following(false);
+  const struct {
+    const char* name;
+    FileError refused;
+  } cases[] = {
+      {"planted", FileError::kAccessDenied},
+      {"dir/node.dat", FileError::kAccessDenied},
+      {"DIR/NODE.DAT", FileError::kAccessDenied},
+      {"chain", FileError::kAccessDenied},
+      {"roots", FileError::kNone},
+      {"rootsdir/node.dat", FileError::kNone},
+      {"ROOTSDIR\\NODE.DAT", FileError::kNone},
+      {"real/node.dat", FileError::kNone},
+      {"real/missing.dat", FileError::kFileNotFound},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(refusing.Open(Path(c.name), FileAccess::kReadWrite).error, c.refused) << c.name;
+    EXPECT_EQ(refusing.Open(Path(c.name), FileAccess::kRead).error, c.refused) << c.name;
+    EXPECT_EQ(refusing.Probe(Path(c.name)).readWrite, c.refused) << c.name;
+    const FileError followed =
+        std::string(c.name) == "real/missing.dat" ? FileError::kFileNotFound : FileError::kNone;
+    EXPECT_EQ(following.Open(Path(c.name), FileAccess::kReadWrite).error, followed) << c.name;
+  }
+  EXPECT_EQ(Contents("victim"), "secret");
+
+  // A create through a planted directory link is refused and makes nothing.
+  EXPECT_EQ(refusing.Create(Path("dir/new.dat")), FileError::kAccessDenied);
+  EXPECT_EQ(refusing.Probe(Path("dir/new.dat")).create, FileError::kAccessDenied);
+  EXPECT_FALSE(fs::exists(Path("real/new.dat")));
+  EXPECT_EQ(refusing.Create(Path("rootsdir/new.dat")), FileError::kNone);
+  EXPECT_TRUE(fs::exists(Path("real/new.dat")));
+
+  // The probe names each link on the way, its owner and where it leads.
+  const PathProbe chain = refusing.Probe(Path("chain"));
+  ASSERT_EQ(chain.links.size(), 2u);
+  EXPECT_EQ(chain.links[0].path, Path("chain"));
+  EXPECT_EQ(chain.links[0].target, "planted");
+  EXPECT_EQ(chain.links[0].owner, 0u);
+  EXPECT_FALSE(chain.links[0].refused);
+  EXPECT_EQ(chain.links[1].path, Path("planted"));
+  EXPECT_EQ(chain.links[1].owner, kOther);
+  EXPECT_TRUE(chain.links[1].refused);
+  EXPECT_EQ(chain.links[1].leadsTo, fs::canonical(Path("victim")).string());
+  const PathProbe followedChain = following.Probe(Path("chain"));
+  ASSERT_EQ(followedChain.links.size(), 2u);
+  EXPECT_FALSE(followedChain.links[1].refused);
+  EXPECT_EQ(followedChain.readWrite, FileError::kNone);
+}
+
+// A link that leads out of the current folder, the BBS's, is told apart
+// from one that stays in it.
+TEST_F(PosixFileSystemTest, ProbeTellsALinkThatLeadsOutOfTheCurrentFolder) {
+  MakeDirectory("bbs/node1");
+  MakeDirectory("other");
+  Write("other/node.dat", "x");
+  Write("bbs/node1/real.dat", "x");
+  fs::create_symlink(Path("other/node.dat"), Path("bbs/node1/node.dat"));
+  fs::create_symlink("real.dat", Path("bbs/node1/inside.dat"));
+  const fs::path before = fs::current_path();
+  fs::current_path(Path("bbs"));
+  PosixFileSystem files(false);
+  const PathProbe out = files.Probe("node1/node.dat");
+  const PathProbe in = files.Probe("node1/inside.dat");
+  fs::current_path(before);
+  ASSERT_EQ(out.links.size(), 1u);
+  EXPECT_EQ(out.links[0].path, "node1/node.dat");
+  EXPECT_TRUE(out.links[0].leavesFolder);
+  EXPECT_EQ(out.links[0].leadsTo, fs::canonical(Path("other/node.dat")).string());
+  ASSERT_EQ(in.links.size(), 1u);
+  EXPECT_FALSE(in.links[0].leavesFolder);
+}
+
 }  // namespace
 }  // namespace nodebell

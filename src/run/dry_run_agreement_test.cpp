@@ -58,6 +58,8 @@ struct Folder {
   std::vector<std::string> readOnly;
   std::vector<std::string> readOnlyDirectories;
   std::vector<std::string> danglingLinks;
+  // Paths reached through a link that a run as root refuses.
+  std::vector<std::string> refusedLinks;
   std::vector<FileFault> faults;
 
   void SetUp(FakeHost& fake) const {
@@ -68,6 +70,15 @@ struct Folder {
     for (const auto& path : readOnly) fake.files.readOnly.insert(path);
     for (const auto& path : readOnlyDirectories) fake.files.readOnlyDirectories.insert(path);
     for (const auto& path : danglingLinks) fake.files.danglingLinks.insert(path);
+    for (const auto& path : refusedLinks) {
+      PathProbe::Link link;
+      link.path = path;
+      link.target = link.leadsTo = "/etc/passwd";
+      link.owner = 1000;
+      link.refused = true;
+      link.leavesFolder = true;
+      fake.files.links[path] = {link};
+    }
     fake.files.faults = faults;
   }
 };
@@ -151,6 +162,12 @@ class Generator {
     // A symbolic link to nothing in place of a missing node file.
     if (state == 0 && Chance(8)) folder.danglingLinks.push_back("node/node.dat");
     if (Chance(10)) folder.readOnlyDirectories.push_back("node");
+    // A link of the BBS's user on the way to one of the files, in a run as
+    // root.
+    if (Chance(12)) {
+      folder.refusedLinks.push_back(
+          Pick({"N.CFG", "ringlist.txt", "node/tribbs.sys", "node/node.dat"}));
+    }
 
     // A failing open or read of a text file, now and then.
     if (Chance(6)) {

@@ -134,6 +134,10 @@ OpenResult MemoryFileSystem::Open(std::string_view name, FileAccess access) {
     return result;
   }
   const std::string parent = ParentOf(path);
+  if (Refused(path)) {
+    result.error = FileError::kAccessDenied;
+    return result;
+  }
   if (!parent.empty() && directories.count(parent) == 0) {
     result.error = FileError::kPathNotFound;
     return result;
@@ -156,6 +160,7 @@ FileError MemoryFileSystem::Create(std::string_view name) {
   const std::string path = Normalise(name);
   log.push_back("create " + path);
   if (auto fault = TakeFault(FileOperation::kCreate, path)) return fault->error;
+  if (Refused(path)) return FileError::kAccessDenied;
   const std::string parent = ParentOf(path);
   if (!parent.empty() && directories.count(parent) == 0) return FileError::kPathNotFound;
   if (danglingLinks.count(path)) return FileError::kNone;
@@ -190,7 +195,21 @@ PathProbe MemoryFileSystem::Probe(std::string_view name) {
     probe.readWrite = FileError::kAccessDenied;
   }
   if (readOnlyDirectories.count(parent)) probe.create = FileError::kAccessDenied;
+  if (const auto met = links.find(path); met != links.end()) probe.links = met->second;
+  if (Refused(path)) {
+    probe.readWrite = FileError::kAccessDenied;
+    probe.create = FileError::kAccessDenied;
+  }
   return probe;
+}
+
+bool MemoryFileSystem::Refused(const std::string& path) const {
+  const auto met = links.find(path);
+  if (met == links.end()) return false;
+  for (const PathProbe::Link& link : met->second) {
+    if (link.refused) return true;
+  }
+  return false;
 }
 
 }  // namespace nodebell::testing

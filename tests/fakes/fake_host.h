@@ -121,6 +121,11 @@ class MemoryFileSystem : public FileSystem {
   // Symbolic links to nothing: an open finds no file, a create finds the
   // link and leaves it, so an open after it finds nothing still.
   std::set<std::string> danglingLinks;
+  // The symbolic links on a path's way, as Probe reports them. A path with
+  // a refused one (a run as root, a link of another user) is refused by
+  // Open, Create and Probe (kAccessDenied), as the POSIX host refuses it.
+  std::map<std::string, std::vector<PathProbe::Link>> links;
+  bool Refused(const std::string& path) const;
   std::vector<FileFault> faults;
   std::vector<std::string>
       log;  // "open PATH r|w|rw", "create PATH", "read PATH", "probe PATH", ...
