@@ -29,7 +29,8 @@
 // NODEBELL_DOS_SEED, 20270102 by default), and two logon batch files that
 // write the drop file with DOS's ECHO and call NODEBELL NODE1.CFG, one
 // listed and one unlisted caller, then the unattended logon line of the
-// README, NODEBELL NODE1.CFG >>NODEBELL.LOG, on a failing run. The program
+// README, NODEBELL NODE1.CFG >>NODEBELL.LOG and its IF ERRORLEVEL 1 line,
+// on a failing run. The program
 // reads its key from the console: a resident key feeder of the tests
 // (KEYFEED.COM) puts a key into the BIOS's keyboard buffer a few ticks after
 // the program threw away what was typed before and began to wait, as the
@@ -952,6 +953,12 @@ std::string LogonBatch(const std::string& dropFile, const std::string& programLi
   return batch + programLine + "\r\n";
 }
 
+// The README's lines for the logon batch file of an unattended BBS.
+constexpr const char* kReadmeLogonLine = "NODEBELL NODE1.CFG >>NODEBELL.LOG";
+constexpr const char* kReadmeFailureLine =
+    "IF ERRORLEVEL 1 ECHO Nodebell failed: see NODEBELL.LOG >>NODEBELL.LOG";
+constexpr std::string_view kReadmeFailureText = "Nodebell failed: see NODEBELL.LOG";
+
 Case LogonFolder() {
   Case test = Node1("LOGON", "", {"NODE1.CFG"});
   test.files.erase("NODE1/TRIBBS.SYS");
@@ -959,11 +966,12 @@ Case LogonFolder() {
       LogonBatch(testing::DropFileText("Jane Caller", "Jane Caller"), "NODEBELL NODE1.CFG");
   test.files["LOGON2.BAT"] =
       LogonBatch(testing::DropFileText("Karl Kaller", "Karl Kaller"), "NODEBELL NODE1.CFG");
-  // The README's line for an unattended logon, on a caller list gone
+  // The README's lines for an unattended logon, on a caller list gone
   // missing: the fatal error goes to the log, the batch goes on.
-  test.files["LOGON3.BAT"] = LogonBatch(testing::DropFileText("Jane Caller", "Jane Caller"),
-                                        "NODEBELL NODE1.CFG >>NODEBELL.LOG") +
-                             "ECHO after the program>AFTER.TXT\r\n";
+  test.files["LOGON3.BAT"] =
+      LogonBatch(testing::DropFileText("Jane Caller", "Jane Caller"),
+                 std::string(kReadmeLogonLine) + "\r\n" + kReadmeFailureLine) +
+      "ECHO after the program>AFTER.TXT\r\n";
   return test;
 }
 
@@ -1002,7 +1010,8 @@ void CheckLogons(const Case& logon, const fs::path& dosFolder, const fs::path& s
   const char* titles[] = {
       "logon batch, a listed caller: ECHO writes the drop file, the bell goes on",
       "logon batch, an unlisted caller next: the bell goes off",
-      "the unattended logon line NODEBELL NODE1.CFG >>NODEBELL.LOG on a "
+      "the README's unattended logon lines, NODEBELL NODE1.CFG >>NODEBELL.LOG and IF "
+      "ERRORLEVEL 1 ECHO ..., on a "
       "failing run: no key waited for, the report in the log, the batch goes on"};
   std::string node = logon.files.at("NODE1/NODE.DAT");
   for (int i = 1; i <= 3; ++i) {
@@ -1052,7 +1061,14 @@ void CheckLogons(const Case& logon, const fs::path& dosFolder, const fs::path& s
     } else {
       if (linux.sawKeyWait) differences += "  the Linux program waited for a key\n";
       const std::string log = ReadFile(dosFolder / "NODEBELL.LOG");
-      if (LogAsLinuxText(log) != linux.standardOutput) {
+      // The report as the Linux program writes it, then the line of the
+      // README's IF ERRORLEVEL 1 (its blank before ">>" kept or not, as
+      // DOS shells differ there: DOSBox's drops it).
+      const std::string failure = std::string(kReadmeFailureText);
+      const std::size_t echoed = log.rfind(failure);
+      if (echoed == std::string::npos || log.find("\r\n", echoed) != log.size() - 2) {
+        differences += "  NODEBELL.LOG does not end with the README's line \"" + failure + "\"\n";
+      } else if (LogAsLinuxText(log.substr(0, echoed)) != linux.standardOutput) {
         differences += "  NODEBELL.LOG: DOS \"" + Printable(log, 2400) + "\",\n  Linux \"" +
                        Printable(linux.standardOutput, 2400) + "\"\n";
       }
