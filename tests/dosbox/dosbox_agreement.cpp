@@ -876,9 +876,10 @@ std::string KnownDifference(const Case& test, int dosStatus, int linuxStatus) {
   }
   if ((config.find(" node/") != std::string::npos || config.find("node/ ") != std::string::npos) &&
       dosStatus != linuxStatus) {
-    return "a name with a blank before or after it (line 3 \" node/\" or \"node/ \"): DOSBox's "
-           "DOS drops the blank and finds NODE\\TRIBBS.SYS, where the Linux program finds no "
-           "such file";
+    return "a blank at the edge of line 3 (\" node/\" or \"node/ \"): DOSBox's DOS drops a blank "
+           "at the start of a file's name (\"node\\ tribbs.sys\" opens NODE\\TRIBBS.SYS) and "
+           "answers a directory's name that starts with one with file not found (2), not path "
+           "not found (3); the Linux program looks for the names as they are";
   }
   return "";
 }
