@@ -76,7 +76,7 @@ for cycles in "fixed 3000" max; do
   printf '[sdl]\noutput=surface\n[cpu]\ncore=auto\ncycles=%s\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\nmount c "%s"\nc:\ncall C:\\RUN.BAT\nexit\n' \
     "$cycles" "$drive" >"$work/dosbox.conf"
   start=$(date +%s.%N)
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -exit \
+  HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -exit \
     >"$work/dosbox.log" 2>&1
   end=$(date +%s.%N)
   printf '%-16s %12s %12s %14s   (DOSBox ran %.1f s)\n' "cycles=$cycles" "$(ms_per_run EXAMPLE)" \

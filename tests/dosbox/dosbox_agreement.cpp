@@ -613,6 +613,9 @@ DosBoxRun RunDosBox(const fs::path& conf, const Clock& start, const fs::path& lo
       setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
     }
     setenv("TZ", "UTC", 1);
+    // DOSBox writes its own configuration under $HOME/.dosbox: the work
+    // folder's, not the developer's.
+    setenv("HOME", conf.parent_path().c_str(), 1);
     execlp("dosbox", "dosbox", "-conf", conf.c_str(), "-exit", static_cast<char*>(nullptr));
     _exit(127);
   }
