@@ -383,7 +383,8 @@ std::vector<Case> TableCases() {
   }
   // The longest line the run reads, and one byte more: in the caller list
   // (read block by block) and in the drop file.
-  for (const std::size_t length : {std::size_t{16000}, std::size_t{32767}, std::size_t{32768}}) {
+  for (const std::size_t length :
+       {std::size_t{8000}, std::size_t{16000}, std::size_t{32767}, std::size_t{32768}}) {
     Case test = Node1("L" + std::to_string(length),
                       "a caller-list line of " + std::to_string(length) + " bytes", {"NODE1.CFG"});
     test.files["RINGLIST.TXT"] = DosLines({"Sysop", std::string(length, 'x'), "Jane Caller"});
