@@ -95,6 +95,22 @@ TEST_P(SignalAtTheKeyPrompt, RestoresTheTerminalThenEndsByTheSignal) {
   EXPECT_EQ(CompareScreen(*run.screen, expected), "");
 }
 
+// A signal the program was started with ignored (SIGHUP under nohup) stays
+// ignored at the prompt: the key still ends the wait.
+TEST(SignalAtTheKeyPrompt, IgnoredAtTheStartStaysIgnored) {
+  TempDir dir;
+  RunOptions options = OptionsIn(dir, {"node1.cfg"});
+  options.ignoredSignals = {SIGHUP};
+  options.signalAtKeyWait = SIGHUP;
+  options.keys = "x";
+  options.keyDelay = std::chrono::milliseconds(250);
+  const TerminalRun run = RunInTerminal(options);
+  EXPECT_TRUE(run.signalSent);
+  EXPECT_TRUE(run.runningWhenKeysSent) << "the signal ended the wait";
+  ExpectOrderlyEnd(run, 53);
+  EXPECT_TRUE(run.terminalModeAsAtStart);
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheKeyPrompt,
                          ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT),
                          [](const auto& info) { return std::string(strsignal(info.param)); });

@@ -99,6 +99,7 @@ struct ExecImage {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (const int number : options.ignoredSignals) signal(number, SIG_IGN);
   if (options.signalAtKeyWait != 0) {
     const rlimit none{0, 0};
     if (setrlimit(RLIMIT_CORE, &none) != 0) _exit(123);

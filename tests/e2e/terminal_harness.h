@@ -118,6 +118,9 @@ struct RunOptions {
   // the key, instead of the keys; 0: none. The program then starts with no
   // core-file size, so that SIGQUIT leaves no core file.
   int signalAtKeyWait = 0;
+  // Signals the program starts with ignored, as nohup starts it with
+  // SIGHUP ignored; every other starts at its default action.
+  std::vector<int> ignoredSignals;
   // RunInTerminal: bytes typed at once, as the program starts (keys typed
   // ahead); the terminal's own echo shows them while it is in its start mode.
   std::string typeAhead;
