@@ -32,13 +32,14 @@ target_compile_options(nodebell_dos PRIVATE
   -fno-asynchronous-unwind-tables -fno-unwind-tables
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
   -ffunction-sections -fdata-sections)
-# The allocators' largest object is 16 KiB (their max_size, from
-# __PTRDIFF_MAX__): a text that would grow past it, a line longer than the
-# heap beside the data and the stack could hold while it grows, raises the
-# allocators' length error (dos_runtime.cpp: 14 "Out of string space", as a
-# text past its limit is on every host), before memory runs out in the
-# middle of a line. The run's other containers hold a few words at most.
-target_compile_options(nodebell_dos PRIVATE -U__PTRDIFF_MAX__ -D__PTRDIFF_MAX__=0x3FFF)
+# The allocators' largest object is 8 KiB (their limit, from
+# __PTRDIFF_MAX__), twice the longest line the DOS host lets the reader
+# take (DosFileSystem::LongestTextLine): a text that would still grow past
+# it raises the allocators' error, which dos_runtime.cpp makes 14 "Out of
+# string space", as a text past its limit is on every host, rather than
+# let memory run out as 7 in the middle of a text. The run's other
+# containers hold a few words at most.
+target_compile_options(nodebell_dos PRIVATE -U__PTRDIFF_MAX__ -D__PTRDIFF_MAX__=0x1FFF)
 # The memory functions must not become calls to themselves.
 set_source_files_properties(src/host/dos_runtime.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")

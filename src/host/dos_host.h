@@ -88,6 +88,10 @@ class DosFileSystem : public FileSystem {
   // Blocks of 2 KiB (2.6 KiB with their marks): the two text files open at
   // once and a long line beside them fit the data segment's heap.
   std::size_t TextBlockSize() const override { return 2048; }
+  // Lines of up to 4,095 bytes: a text that grows to it, with the room it
+  // grows out of, the holes that growing leaves and the blocks beside it,
+  // stays within the heap.
+  std::size_t LongestTextLine() const override { return 4095; }
 };
 
 }  // namespace nodebell

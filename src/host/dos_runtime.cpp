@@ -61,7 +61,7 @@ void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
 
 // What the standard library's headers call for their errors, with
 // exceptions off: a string asked to grow past what it can hold, or an
-// allocator asked for more than its largest object (16 KiB in this build,
+// allocator asked for more than its largest object (8 KiB in this build,
 // which only a text of the run grows to), are 14 "Out of string space";
 // an index out of range the run never asks for.
 namespace std {

@@ -287,6 +287,11 @@ class FileSystem {
   // host's memory asks for one (the DOS edition's data segment of 64 KiB);
   // 0 leaves it to the text layer.
   virtual std::size_t TextBlockSize() const { return 0; }
+  // The longest line the run reads from a text file, where the host's
+  // memory holds less than the text layer's 32,767 bytes (the DOS edition's
+  // heap); a line one byte longer ends the run with the error of a text
+  // past its limit. 0 leaves it to the text layer.
+  virtual std::size_t LongestTextLine() const { return 0; }
 };
 
 // ---- The service -----------------------------------------------------------

@@ -40,13 +40,14 @@ static_assert(kNul <= kLastControl && kLf <= kLastControl &&
   return at;
 }
 
-void AppendBounded(Text& text, const char* bytes, std::size_t count, SourceLocation where) {
-  if (count > kLongestLine - text.size()) RaiseError(kOutOfStringSpace, where);
+void AppendBounded(Text& text, const char* bytes, std::size_t count, std::size_t longest,
+                   SourceLocation where) {
+  if (count > longest - text.size()) RaiseError(kOutOfStringSpace, where);
   text.append(bytes, count);
 }
 
-void AppendBounded(Text& text, int byte, SourceLocation where) {
-  if (text.size() >= kLongestLine) RaiseError(kOutOfStringSpace, where);
+void AppendBounded(Text& text, int byte, std::size_t longest, SourceLocation where) {
+  if (text.size() >= longest) RaiseError(kOutOfStringSpace, where);
   text.push_back(static_cast<char>(byte));
 }
 
@@ -54,6 +55,7 @@ void AppendBounded(Text& text, int byte, SourceLocation where) {
 // is taken whole, and the view into the block returned; any other line is
 // left untouched for GatherLine.
 [[gnu::always_inline]] inline std::optional<std::string_view> TakePlainLine(ByteSource& source,
+                                                                            std::size_t longest,
                                                                             SourceLocation where) {
   const auto available = source.Available();
   if (available.empty()) return std::nullopt;
@@ -63,13 +65,13 @@ void AppendBounded(Text& text, int byte, SourceLocation where) {
   if (run + 1 >= available.size() || available[run] != kCr || available[run + 1] != kLf) {
     return std::nullopt;
   }
-  if (run > kLongestLine) RaiseError(kOutOfStringSpace, where);
+  if (run > longest) RaiseError(kOutOfStringSpace, where);
   source.Skip(run + 2);
   return std::string_view(reinterpret_cast<const char*>(available.data()), run);
 }
 
 // Any line, byte by byte where it must be, run by run where it can.
-void GatherLine(ByteSource& source, Text& line, SourceLocation where) {
+void GatherLine(ByteSource& source, Text& line, std::size_t longest, SourceLocation where) {
   line.clear();
   bool tookAny = false;
   bool afterLf = false;  // the last byte kept was an LF
@@ -78,7 +80,7 @@ void GatherLine(ByteSource& source, Text& line, SourceLocation where) {
     const auto available = source.Available();
     const std::size_t run = FindLineSpecial(source, available);
     if (run != 0) {
-      AppendBounded(line, reinterpret_cast<const char*>(available.data()), run, where);
+      AppendBounded(line, reinterpret_cast<const char*>(available.data()), run, longest, where);
       source.Skip(run);
       tookAny = true;
       afterLf = false;
@@ -96,7 +98,7 @@ void GatherLine(ByteSource& source, Text& line, SourceLocation where) {
       return;
     }
     if (byte == kNul) continue;
-    AppendBounded(line, byte, where);
+    AppendBounded(line, byte, longest, where);
     afterLf = byte == kLf;
   }
 }
@@ -122,18 +124,22 @@ Text ReadTextLine(FileChannels& channels, ChannelNumber channel, SourceLocation 
 void ReadTextLineInto(FileChannels& channels, ChannelNumber channel, Text& line,
                       SourceLocation where) {
   ByteSource& source = channels.TextSource(channel, where);
-  if (const std::optional<std::string_view> plain = TakePlainLine(source, where)) {
+  const std::size_t longest = LongestLine(channels);
+  if (const std::optional<std::string_view> plain = TakePlainLine(source, longest, where)) {
     line.assign(*plain);
     return;
   }
-  GatherLine(source, line, where);
+  GatherLine(source, line, longest, where);
 }
 
 std::string_view ReadTextLineView(FileChannels& channels, ChannelNumber channel, Text& spill,
                                   SourceLocation where) {
   ByteSource& source = channels.TextSource(channel, where);
-  if (const std::optional<std::string_view> plain = TakePlainLine(source, where)) return *plain;
-  GatherLine(source, spill, where);
+  const std::size_t longest = LongestLine(channels);
+  if (const std::optional<std::string_view> plain = TakePlainLine(source, longest, where)) {
+    return *plain;
+  }
+  GatherLine(source, spill, longest, where);
   return spill;
 }
 
@@ -145,16 +151,17 @@ std::int16_t ReadIntegerItem(FileChannels& channels, ChannelNumber channel, Sour
   if (byte == kEnd) RaiseError(kInputPastEndOfFile, where);
 
   // Gather the field up to a blank, a comma, a CR or the end of the data.
+  const std::size_t longest = LongestLine(channels);
   Text field;
   bool afterLf = false;
   while (byte != kEnd && byte != kBlank && byte != kComma && !(byte == kCr && !afterLf)) {
     if (byte == kLf) {
-      AppendBounded(field, byte, where);
+      AppendBounded(field, byte, longest, where);
       afterLf = true;
     } else if (byte == kCr) {
       afterLf = false;  // a CR right after LFs is dropped
     } else if (byte != kNul) {
-      AppendBounded(field, byte, where);
+      AppendBounded(field, byte, longest, where);
       afterLf = false;
     }
     byte = source.Take();

@@ -24,11 +24,17 @@
 
 namespace nodebell {
 
-
 // The longest line (and the longest integer field) the reader returns; one
 // byte more raises 14 "Out of string space". Memory stays bounded by it
 // whatever the file holds.
 inline constexpr std::size_t kLongestLine = 32767;
+
+// The longest line on the host of the channels' files: kLongestLine, or
+// less where the host's memory holds less (FileSystem::LongestTextLine).
+inline std::size_t LongestLine(FileChannels& channels) {
+  const std::size_t host = channels.fileSystem().LongestTextLine();
+  return host != 0 && host < kLongestLine ? host : kLongestLine;
+}
 
 // Opens an existing file for reading on a free channel. Refusals, in order:
 // empty name 52, a bad name 64, channel out of range 52, channel in use 55;
@@ -60,7 +66,7 @@ std::string_view ReadTextLineView(FileChannels& channels, ChannelNumber channel,
 template <typename Visit>
 void ReadPlainLinesFor(FileChannels& channels, ChannelNumber channel, const ScanKeys& keys,
                        Visit&& visit, SourceLocation where = SourceLocation::current()) {
-  channels.TextSource(channel, where).TakeCrLfLinesFor(keys, kLongestLine, visit);
+  channels.TextSource(channel, where).TakeCrLfLinesFor(keys, LongestLine(channels), visit);
 }
 
 // The next number field of the file, as a signed 16-bit integer: rounded half

@@ -725,6 +725,60 @@ TEST_P(LongestLineTest, IntegerFieldBeyondTheBoundIsOutOfStringSpace) {
 INSTANTIATE_TEST_SUITE_P(Blocks, LongestLineTest, ::testing::Values(1, 512, kDefaultBlockSize),
                          [](const auto& info) { return "Block" + std::to_string(info.param); });
 
+// A host whose memory holds less than the text layer's bound gives its own
+// (the DOS edition: 4,095 bytes, in blocks of 2 KiB): the bound of every
+// read, lines, the caller list's scan and integer fields alike; none above
+// the text layer's own, and 0 is the text layer's.
+class HostBoundFileSystem : public MemoryFileSystem {
+ public:
+  explicit HostBoundFileSystem(std::size_t longest) : longest_(longest) {}
+  std::size_t LongestTextLine() const override { return longest_; }
+
+ private:
+  std::size_t longest_;
+};
+
+TEST(HostLongestLine, IsTheBoundOfEveryReadOnThatHost) {
+  constexpr std::size_t kHost = 4095;
+  for (const std::size_t block : {std::size_t{1}, std::size_t{2048}, kDefaultBlockSize}) {
+    HostBoundFileSystem files(kHost);
+    const std::string bound(kHost, 'q');
+    files.AddFile("ok.txt", bound + "\r\n" + bound);
+    files.AddFile("long.txt", "a\r\n" + std::string(kHost + 1, 'q') + "\r\n");
+    files.AddFile("field.txt", "7" + std::string(kHost, 'x') + ",8");
+    FileChannels channels(files, block);
+    EXPECT_EQ(LongestLine(channels), kHost);
+    OpenTextFile(channels, "ok.txt", 1);
+    EXPECT_EQ(ReadTextLine(channels, 1), bound) << block;
+    EXPECT_EQ(ReadTextLine(channels, 1), bound) << block;
+    OpenTextFile(channels, "long.txt", 2);
+    EXPECT_EQ(ReadTextLine(channels, 2), "a");
+    EXPECT_EQ(ErrorNumberOf([&] { ReadTextLine(channels, 2); }), kOutOfStringSpace) << block;
+    OpenTextFile(channels, "field.txt", 3);
+    EXPECT_EQ(ErrorNumberOf([&] { ReadIntegerItem(channels, 3); }), kOutOfStringSpace) << block;
+    channels.CloseAllFiles();
+    // The caller list's loop: the scan stops before a line past the bound,
+    // which the line read after it refuses.
+    OpenTextFile(channels, "long.txt", 2);
+    EXPECT_EQ(ErrorNumberOf([&] {
+                Text spill;
+                do {
+                  ReadPlainLinesFor(channels, 2, ScanKeys{"A", "B"}, [](std::string_view) {});
+                  if (!AtEndOfFile(channels, 2)) ReadTextLineView(channels, 2, spill);
+                } while (!AtEndOfFile(channels, 2));
+              }),
+              kOutOfStringSpace)
+        << block;
+  }
+  for (const std::size_t host :
+       {std::size_t{0}, kLongestLine, kLongestLine + 1, std::size_t{100000}}) {
+    HostBoundFileSystem files(host);
+    FileChannels channels(files);
+    EXPECT_EQ(LongestLine(channels), kLongestLine) << host;
+  }
+}
+
+
 // ---- Channels --------------------------------------------------------------
 
 class TextChannelTest : public ::testing::Test {
