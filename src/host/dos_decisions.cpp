@@ -62,6 +62,20 @@ bool IsNameDosTakes(std::string_view name) {
   return name.size() <= kLongestDosName && name.find('\0') == std::string_view::npos;
 }
 
+FileError BlankEdgedPart(std::string_view name) {
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    if (!part.empty() && (part.front() == ' ' || part.back() == ' ')) {
+      return end == name.size() ? FileError::kFileNotFound : FileError::kPathNotFound;
+    }
+    start = end + 1;
+  }
+  return FileError::kNone;
+}
+
 bool IsConsoleInput(std::uint16_t deviceInformation) {
   return (deviceInformation & 0x80) != 0 && (deviceInformation & 0x01) != 0;
 }

@@ -23,6 +23,15 @@ FileError FileErrorOfDos(std::uint16_t code);
 inline constexpr std::size_t kLongestDosName = 127;
 bool IsNameDosTakes(std::string_view name);
 
+// A name with a part that begins or ends with a blank names no file DOS
+// can hold: DOS takes a name's blanks for the padding of its directory
+// entry and drops them, so it would reach another file than the one named
+// ("NODE1\\ TRIBBS.SYS" opens NODE1\\TRIBBS.SYS), where the other hosts
+// look for the name as it is and find nothing in a DOS-made tree. Such a
+// part in a directory is kPathNotFound, in the last part kFileNotFound;
+// kNone for a name without one.
+FileError BlankEdgedPart(std::string_view name);
+
 // The device information of a handle (int 21h AX=4400h, in DX) says a
 // character device that is the console's input (bit 0) or its output
 // (bit 1); a file has bit 7 clear and no such bits.

@@ -40,6 +40,25 @@ TEST(DosDecisions, ANameDosTakesHasNoNulAndAtMost127Bytes) {
   EXPECT_FALSE(IsNameDosTakes(std::string("NODE\0.DAT", 9)));
 }
 
+TEST(DosDecisions, APartWithABlankAtItsEdgeNamesNoFile) {
+  const struct {
+    const char* name;
+    FileError error;
+  } cases[] = {
+      {"NODE1\\TRIBBS.SYS", FileError::kNone},
+      {"C:\\BBS\\NODE1\\NODE.DAT", FileError::kNone},
+      {"MY NODE\\TRIBBS.SYS", FileError::kNone},  // a blank inside is DOS's to judge
+      {"node/ tribbs.sys", FileError::kFileNotFound},
+      {"NODE1\\TRIBBS.SYS ", FileError::kFileNotFound},
+      {" node/tribbs.sys", FileError::kPathNotFound},
+      {"node /node.dat", FileError::kPathNotFound},
+      {"C:\\ BBS\\NODE1\\NODE.DAT", FileError::kPathNotFound},
+      {"\\\\NODE1\\NODE.DAT", FileError::kNone},  // empty parts are no parts
+      {"", FileError::kNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BlankEdgedPart(c.name), c.error) << '"' << c.name << '"';
+}
+
 TEST(DosDecisions, TheConsoleIsADeviceWithItsInputOrOutputBit) {
   EXPECT_TRUE(IsConsoleInput(0x80D3));  // CON as DOS describes it
   EXPECT_TRUE(IsConsoleOutput(0x80D3));

@@ -131,6 +131,9 @@ OpenResult DosFileSystem::Open(std::string_view name, FileAccess access) {
   // A name DOS would cut or misread fails as the other hosts fail a name
   // too long for them, as no error of its own.
   if (!IsNameDosTakes(name)) return OpenResult{nullptr, FileError::kOther};
+  if (const FileError error = BlankEdgedPart(name); error != FileError::kNone) {
+    return OpenResult{nullptr, error};
+  }
   const std::uint16_t mode = access == FileAccess::kRead ? 0 : access == FileAccess::kWrite ? 1 : 2;
   std::uint16_t handle = 0;
   if (const FileError error = OpenHandle(DosName(name), mode, handle); error != FileError::kNone) {
@@ -141,6 +144,11 @@ OpenResult DosFileSystem::Open(std::string_view name, FileAccess access) {
 
 FileError DosFileSystem::Create(std::string_view name) {
   if (!IsNameDosTakes(name)) return FileError::kOther;
+  // A directory of such a name is not there; a file of one DOS would make
+  // under another name, the blank dropped: refused.
+  if (const FileError error = BlankEdgedPart(name); error != FileError::kNone) {
+    return error == FileError::kPathNotFound ? error : FileError::kAccessDenied;
+  }
   const std::string dosName = DosName(name);
   DosRegisters r;
   r.ax = 0x5B00;
@@ -166,6 +174,11 @@ PathProbe DosFileSystem::Probe(std::string_view name) {
   probe.hostPath = std::string(name);
   if (!IsNameDosTakes(name)) {
     probe.readWrite = probe.create = FileError::kOther;
+    return probe;
+  }
+  if (const FileError error = BlankEdgedPart(name); error != FileError::kNone) {
+    probe.readWrite = error;
+    probe.create = error == FileError::kPathNotFound ? error : FileError::kAccessDenied;
     return probe;
   }
   const std::string dosName = DosName(name);

@@ -301,6 +301,17 @@ std::vector<Case> TableCases() {
     test.files["NODE1.CFG"] = DosLines({"x", "x", "NO*DE1\\", "NO"});
     cases.push_back(test);
   }
+  // A blank at the edge of a part of a name: DOS would drop it and reach
+  // NODE1\TRIBBS.SYS; the Linux program looks for the name as it is.
+  {
+    Case test = Node1("BLANKDIR", "line 3 beginning with a blank", {"NODE1.CFG"});
+    test.files["NODE1.CFG"] = DosLines({"x", "x", " NODE1\\", "NO"});
+    cases.push_back(test);
+    test.id = "BLANKFIL";
+    test.title = "line 3 ending with a blank, before the drop file's name";
+    test.files["NODE1.CFG"] = DosLines({"x", "x", "NODE1\\ ", "NO"});
+    cases.push_back(test);
+  }
   {
     Case test = Node1("NOSEP", "line 3 without its backslash", {"NODE1.CFG", "ON"});
     test.files["NODE1.CFG"] = DosLines({"x", "x", "NODE1", "NO"});
@@ -878,12 +889,10 @@ std::string KnownDifference(const Case& test, int dosStatus, int linuxStatus) {
            "where the Linux program reads a line of up to 32,767 bytes and ends with 14 (out of "
            "string space) past it, as the DOS edition should where its memory cannot hold a line";
   }
-  if ((config.find(" node/") != std::string::npos || config.find("node/ ") != std::string::npos) &&
-      dosStatus != linuxStatus) {
-    return "a blank at the edge of line 3 (\" node/\" or \"node/ \"): DOSBox's DOS drops a blank "
-           "at the start of a file's name (\"node\\ tribbs.sys\" opens NODE\\TRIBBS.SYS) and "
-           "answers a directory's name that starts with one with file not found (2), not path "
-           "not found (3); the Linux program looks for the names as they are";
+  if (config.find("node/ ") != std::string::npos && dosStatus == 75 && linuxStatus == 0) {
+    return "a node file to be made under a name that begins with a blank (\"node/ node.dat\"): "
+           "the Linux program makes it so, DOS cannot hold such a name (it would drop the "
+           "blank) and NODEBELL.EXE refuses it with 75";
   }
   return "";
 }
