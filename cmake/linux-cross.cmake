@@ -10,8 +10,11 @@
 #                           build is for, so that the tests show it runs there
 #
 # Programs built with these files run here under qemu-user
-# (CMAKE_CROSSCOMPILING_EMULATOR), with the target's C library from its
-# root; binfmt_misc is not needed. scripts/build-cross.sh uses them.
+# (CMAKE_CROSSCOMPILING_EMULATOR); binfmt_misc is not needed. They are linked
+# statically, the program and its unit tests, so that qemu is given no root
+# of the target's libraries (-L): with one it looks for every absolute path
+# there first, and a walk of a path from "/" would start in that root.
+# scripts/build-cross.sh uses them.
 set(CMAKE_SYSTEM_NAME Linux)
 
 set(CMAKE_C_COMPILER ${NODEBELL_CROSS_TRIPLE}-gcc)
@@ -28,6 +31,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(NODEBELL_CROSS_EMULATOR ${NODEBELL_CROSS_QEMU})
 if(NODEBELL_CROSS_EMULATOR)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${NODEBELL_CROSS_EMULATOR} -cpu ${NODEBELL_CROSS_CPU}
-      -L /usr/${NODEBELL_CROSS_TRIPLE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${NODEBELL_CROSS_EMULATOR} -cpu ${NODEBELL_CROSS_CPU})
 endif()

@@ -16,8 +16,15 @@ inline constexpr std::size_t kNodeRecordSize = 256;
 inline constexpr std::size_t kPageBellOffset = 115;
 
 // "bytes 115-116": the field's place, as the help and the check name it.
+// Built piece by piece: GCC 12 at -O3 for 32-bit ARM takes the chain of
+// operator+ on temporaries for an overlapping copy (-Wrestrict) and stops a
+// build that holds warnings as errors.
 inline std::string PageBellPlace() {
-  return "bytes " + std::to_string(kPageBellOffset) + "-" + std::to_string(kPageBellOffset + 1);
+  std::string place = "bytes ";
+  place += std::to_string(kPageBellOffset);
+  place += '-';
+  place += std::to_string(kPageBellOffset + 1);
+  return place;
 }
 
 using NodeRecord = std::array<std::uint8_t, kNodeRecordSize>;
