@@ -33,7 +33,8 @@ class DosClock : public Clock {
 };
 
 // Takes the command tail, the version and the handles' devices at
-// construction.
+// construction, after opening on NUL any of handles 0 to 2 that its parent
+// left closed (no file the run opens takes a standard handle's number).
 class DosProcess : public Process {
  public:
   DosProcess();

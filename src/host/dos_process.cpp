@@ -37,6 +37,36 @@ std::uint8_t ReadKeyWithoutEcho(std::uint16_t function) {
   return static_cast<std::uint8_t>(r.ax);
 }
 
+// A standard handle that a parent closed is the lowest free one: the first
+// file the run opens would take its number, and a line meant for standard
+// output (the fatal error's, where the output is not the console) would be
+// written into that file, the node file perhaps. Each such handle is opened
+// on NUL instead, moved to its number where DOS gave another.
+void OpenClosedStandardHandles() {
+  static constexpr char kNull[] = "NUL";
+  for (std::uint16_t handle = 0; handle <= 2; ++handle) {
+    DosRegisters query;
+    query.ax = 0x4400;
+    query.bx = handle;
+    NodebellDos(&query);
+    if (!query.Carry()) continue;
+    DosRegisters open;
+    open.ax = 0x3D02;
+    open.dx = NearOffset(kNull);
+    NodebellDos(&open);
+    if (open.Carry() || open.ax == handle) continue;
+    DosRegisters move;
+    move.ax = 0x4600;
+    move.bx = open.ax;
+    move.cx = handle;
+    NodebellDos(&move);
+    DosRegisters close;
+    close.ax = 0x3E00;
+    close.bx = open.ax;
+    NodebellDos(&close);
+  }
+}
+
 }  // namespace
 
 ClockReading DosClock::Read() {
@@ -64,6 +94,7 @@ ClockReading DosClock::Read() {
 }
 
 DosProcess::DosProcess() {
+  OpenClosedStandardHandles();
   std::array<std::uint8_t, 128> tail{};
   NodebellReadFar(NodebellPspSegment, 0x80, tail.data(), tail.size());
   argumentText_ = CommandTailText(tail);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the DOS tools of the DOSBox tests and of the DOS benchmark into DIR
-# (SCRCOPY.COM, SETCLOCK.COM, KEYFEED.COM, MEMDUMP.COM, TICKS.COM): .COM
-# programs for a 386 in real mode, made by Debian's i686-linux-gnu-g++ with
-# -m16, without any library.
+# (SCRCOPY.COM, SETCLOCK.COM, KEYFEED.COM, FAULTRUN.COM, MEMDUMP.COM,
+# TICKS.COM): .COM programs for a 386 in real mode, made by Debian's
+# i686-linux-gnu-g++ with -m16, without any library.
 #
 #   tests/dosbox/build-tools.sh DIR
 set -euo pipefail
@@ -17,3 +17,5 @@ for tool in screen_copy:SCRCOPY set_clock:SETCLOCK memory_dump:MEMDUMP ticks:TIC
 done
 i686-linux-gnu-gcc -m16 -nostdlib -T "$here/com.ld" -Wl,--no-warn-rwx-segments \
   "$here/key_feeder.S" -o "$out/KEYFEED.COM"
+i686-linux-gnu-gcc -m16 -nostdlib -T "$here/com.ld" -Wl,--no-warn-rwx-segments \
+  "$here/fault_run.S" -o "$out/FAULTRUN.COM"

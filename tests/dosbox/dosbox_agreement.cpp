@@ -3,8 +3,8 @@
 //   nodebell_dosbox_agreement NODEBELL.EXE TOOLS_DIR WORK_DIR
 //
 // Lays out a DOS drive in WORK_DIR/c: the program, the tools of the tests
-// (SCRCOPY.COM, SETCLOCK.COM, KEYFEED.COM from TOOLS_DIR), one folder a case under
-// C:\K, and a batch file that runs every case in turn: the clock set
+// (SCRCOPY.COM, SETCLOCK.COM, KEYFEED.COM, FAULTRUN.COM from TOOLS_DIR),
+// one folder a case under C:\K, and a batch file that runs every case in turn: the clock set
 // (SETCLOCK), NODEBELL.EXE on the case's folder, its ERRORLEVEL written
 // to a file by a ladder of IF ERRORLEVEL (STATUS.BAT), the text screen and
 // the cursor copied to a file (SCRCOPY). DOSBox runs that batch once,
@@ -35,7 +35,10 @@
 // (KEYFEED.COM) puts a key into the BIOS's keyboard buffer a few ticks after
 // the program threw away what was typed before and began to wait, as the
 // Linux program gets its key once it waits; a few cases redirect standard
-// input from a file or NUL instead, and the report skips its key.
+// input from a file or NUL instead, and the report skips its key. Three
+// start with a standard handle closed (FAULTRUN.COM) and the read of the
+// node record failing: the report must go where the Linux program's goes,
+// never into the node file, which took the closed handle's number.
 //
 // Each case prints one line, "ok ID TITLE" or "FAIL ID TITLE" and the
 // differences; the last line counts them in ctest's form. Status 0 when
@@ -122,6 +125,10 @@ struct Case {
   // (error 14, a text past its limit), the DOS edition's rule for a line
   // its memory cannot hold.
   std::map<std::string, std::string> pastLimit;
+  // A standard handle (0, 1 or 2) the program starts with closed, the node
+  // record's read failing (FAULTRUN.COM; on Linux a node file that may be
+  // written but not read); negative: none.
+  int closedHandle = -1;
 };
 
 // ---- Files -----------------------------------------------------------------
@@ -270,6 +277,18 @@ std::vector<Case> TableCases() {
     cases.push_back(test);
   }
   cases.push_back(Node1("NOCFG", "a missing configuration file", {"MISSING.CFG"}));
+  // The first file a run opens takes the number of a standard handle that
+  // was closed; the node record's read fails while it is open.
+  for (const int handle : {0, 1, 2}) {
+    const char* names[] = {"input", "output", "error"};
+    Case test = Node1("CLOSED" + std::to_string(handle),
+                      std::string("standard ") + names[handle] +
+                          " closed, the node record's read failing: the report goes where "
+                          "the Linux program's goes, the node file keeps its bytes",
+                      {"NODE1.CFG", "ON"});
+    test.closedHandle = handle;
+    cases.push_back(test);
+  }
   {
     Case test = Node1("NODROP", "a missing drop file", {"NODE1.CFG"});
     test.files.erase("NODE1/TRIBBS.SYS");
@@ -584,8 +603,12 @@ std::string StatusBatch() {
 std::string CaseLines(const Case& test) {
   std::string words;
   for (const std::string& word : test.words) words += " " + word;
+  const std::string program =
+      test.closedHandle < 0
+          ? "C:\\NODEBELL.EXE"
+          : "C:\\FAULTRUN " + std::to_string(test.closedHandle) + "R C:\\NODEBELL.EXE";
   return "CD \\K\\" + test.id + "\r\n" + "C:\\SETCLOCK " + test.clock.SetClockWords() + "\r\n" +
-         "C:\\NODEBELL.EXE" + words + (test.input.empty() ? "" : " <" + test.input) + "\r\n" +
+         program + words + (test.input.empty() ? "" : " <" + test.input) + "\r\n" +
          "CALL C:\\STATUS.BAT C:\\OUT\\" + test.id + ".ST\r\n" + "C:\\SCRCOPY C:\\OUT\\" + test.id +
          ".SCR\r\n";
 }
@@ -858,7 +881,24 @@ TerminalRun RunOnLinux(const Case& test, const fs::path& folder, bool standardIn
   options.standardErrorIsTerminal = standardOutputIsTerminal;
   options.keys = keys;
   options.timeout = std::chrono::milliseconds(20000);
-  return e2e::RunInTerminal(options);
+  if (test.closedHandle < 0) return e2e::RunInTerminal(options);
+  // The node file may be written but not read. Root reads any file, so a
+  // run as root runs the program as another user, who owns the folder.
+  const fs::path node = folder / "NODE1" / "NODE.DAT";
+  options.closedDescriptor = test.closedHandle;
+  if (geteuid() == 0) {
+    constexpr uid_t kOtherUser = 65534;
+    options.user = kOtherUser;
+    bool handed = lchown(folder.c_str(), kOtherUser, kOtherUser) == 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      handed &= lchown(entry.path().c_str(), kOtherUser, kOtherUser) == 0;
+    }
+    if (!handed) std::cerr << test.id << ": the folder could not be given to another user\n";
+  }
+  chmod(node.c_str(), 0200);
+  TerminalRun run = e2e::RunInTerminal(options);
+  chmod(node.c_str(), 0600);
+  return run;
 }
 
 // The differences between NODEBELL.EXE in DOSBox and the Linux program
@@ -873,21 +913,6 @@ std::string KnownDifference(const Case& test, int dosStatus, int linuxStatus) {
         if (byte != '\0') config += byte;  // UTF-16 read as its low bytes
       }
     }
-  }
-  const bool longLine = [&] {
-    for (const auto& [path, bytes] : test.files) {
-      std::size_t run = 0;
-      for (const char byte : bytes) {
-        run = byte == '\n' ? 0 : run + 1;
-        if (run >= 16000) return true;
-      }
-    }
-    return false;
-  }();
-  if (longLine && dosStatus == 7 && linuxStatus != 7) {
-    return "NODEBELL.EXE ends with error 7 (out of memory) on a line of 16,000 bytes or more, "
-           "where the Linux program reads a line of up to 32,767 bytes and ends with 14 (out of "
-           "string space) past it, as the DOS edition should where its memory cannot hold a line";
   }
   if (config.find("node/ ") != std::string::npos && dosStatus == 75 && linuxStatus == 0) {
     return "a node file to be made under a name that begins with a blank (\"node/ node.dat\"): "
@@ -1124,6 +1149,7 @@ int Main(int argc, char** argv) {
   fs::copy_file(tools / "SCRCOPY.COM", drive / "SCRCOPY.COM");
   fs::copy_file(tools / "SETCLOCK.COM", drive / "SETCLOCK.COM");
   fs::copy_file(tools / "KEYFEED.COM", drive / "KEYFEED.COM");
+  fs::copy_file(tools / "FAULTRUN.COM", drive / "FAULTRUN.COM");
   WriteFile(drive / "STATUS.BAT", StatusBatch());
   WriteFile(drive / "KEY.TXT", "x");
 
