@@ -4,10 +4,10 @@
 //
 // Lays out a DOS drive in WORK_DIR/c: the program, the tools of the tests
 // (SCRCOPY.COM, SETCLOCK.COM, KEYFEED.COM, FAULTRUN.COM from TOOLS_DIR),
-// one folder a case under C:\K, and a batch file that runs every case in turn: the clock set
-// (SETCLOCK), NODEBELL.EXE on the case's folder, its ERRORLEVEL written
-// to a file by a ladder of IF ERRORLEVEL (STATUS.BAT), the text screen and
-// the cursor copied to a file (SCRCOPY). DOSBox runs that batch once,
+// one folder a case under C:\K, and a batch file that runs every case in
+// turn: the clock set (SETCLOCK), NODEBELL.EXE on the case's folder, its
+// ERRORLEVEL written to a file by a ladder of IF ERRORLEVEL (STATUS.BAT),
+// the text screen and the cursor copied to a file (SCRCOPY). DOSBox runs that batch once,
 // headless, with libfaketime preloaded so that its clock starts at the
 // first case's date and time. Then each case runs again through the Linux
 // program (build/nodebell) in a pseudo-terminal read back by libvterm, on
