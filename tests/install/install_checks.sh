@@ -477,7 +477,9 @@ version)
     fail "the manual page's title does not name version $version"
   [ "$(sed -n '/^## /{s/^## \([^ ]*\) .*/\1/p;q}' "$source/CHANGELOG.md")" = "$version" ] ||
     fail "the top entry of CHANGELOG.md is not version $version"
-  echo "the program, its manual page and CHANGELOG.md are at version $version"
+  [ "$(head -n 1 "$source/packaging/dos/README.TXT")" = "NODEBELL $version for DOS" ] ||
+    fail "the DOS zip's README.TXT does not begin with NODEBELL $version for DOS"
+  echo "the program, its manual page, CHANGELOG.md and the DOS README.TXT are at version $version"
   ;;
 
 package)
