@@ -146,7 +146,7 @@ Text Normalised(std::string_view text) {
 bool IsPlainLine(std::string_view span) {
   if (span.size() < 2 || span.size() - 2 > kLongestLine || !span.ends_with("\r\n")) return false;
   for (const char c : span.substr(0, span.size() - 2)) {
-    if (static_cast<std::uint8_t>(c) <= ByteSource::kLastControl) return false;
+    if (static_cast<std::uint8_t>(c) <= kLastControl) return false;
   }
   return true;
 }
