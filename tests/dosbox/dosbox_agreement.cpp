@@ -882,22 +882,35 @@ TerminalRun RunOnLinux(const Case& test, const fs::path& folder, bool standardIn
   options.keys = keys;
   options.timeout = std::chrono::milliseconds(20000);
   if (test.closedHandle < 0) return e2e::RunInTerminal(options);
-  // The node file may be written but not read. Root reads any file, so a
-  // run as root runs the program as another user, who owns the folder.
-  const fs::path node = folder / "NODE1" / "NODE.DAT";
+  // The node file may be written but not read.
   options.closedDescriptor = test.closedHandle;
-  if (geteuid() == 0) {
-    constexpr uid_t kOtherUser = 65534;
-    options.user = kOtherUser;
-    bool handed = lchown(folder.c_str(), kOtherUser, kOtherUser) == 0;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      handed &= lchown(entry.path().c_str(), kOtherUser, kOtherUser) == 0;
-    }
-    if (!handed) std::cerr << test.id << ": the folder could not be given to another user\n";
+  if (geteuid() != 0) {
+    const fs::path node = folder / "NODE1" / "NODE.DAT";
+    chmod(node.c_str(), 0200);
+    TerminalRun run = e2e::RunInTerminal(options);
+    chmod(node.c_str(), 0600);
+    return run;
   }
+  // Root reads any file, so a run as root runs the program as another user,
+  // on a copy of the folder that the user owns, in a temporary directory it
+  // can reach (the build tree may not be), then copied back.
+  constexpr uid_t kOtherUser = 65534;
+  const e2e::TempDir reachable;
+  const fs::path copy = reachable.Path() / "folder";
+  fs::copy(folder, copy, fs::copy_options::recursive);
+  bool handed = lchown(reachable.Path().c_str(), kOtherUser, kOtherUser) == 0;
+  for (const auto& entry : fs::recursive_directory_iterator(reachable.Path())) {
+    handed &= lchown(entry.path().c_str(), kOtherUser, kOtherUser) == 0;
+  }
+  if (!handed) std::cerr << test.id << ": the folder could not be given to another user\n";
+  const fs::path node = copy / "NODE1" / "NODE.DAT";
   chmod(node.c_str(), 0200);
+  options.user = kOtherUser;
+  options.workingDirectory = copy;
   TerminalRun run = e2e::RunInTerminal(options);
   chmod(node.c_str(), 0600);
+  fs::remove_all(folder);
+  fs::copy(copy, folder, fs::copy_options::recursive);
   return run;
 }
 

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -67,6 +69,50 @@ std::vector<std::string> BuildEnvironment(const RunOptions& options) {
   return environment;
 }
 
+// The temporary directory of the tests: TMPDIR, or /tmp.
+std::string TemporaryBase() {
+  const char* base = std::getenv("TMPDIR");
+  return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
+// A program that a test runs as another user must be one that user can
+// reach, and the build tree may lie where only its owner may enter (a clone
+// under /root): such a run executes a copy of it, made once a process in a
+// directory of its own under the temporary one, which every user may
+// search, and removed when the process ends.
+class ReachableCopies {
+ public:
+  ~ReachableCopies() {
+    std::error_code ignored;
+    for (const auto& [program, copy] : copies_) {
+      std::filesystem::remove_all(std::filesystem::path(copy).parent_path(), ignored);
+    }
+  }
+
+  const std::string& Of(const std::string& program) {
+    auto found = copies_.find(program);
+    if (found != copies_.end()) return found->second;
+    std::string directory = TemporaryBase() + "/nodebell-program-XXXXXX";
+    if (mkdtemp(directory.data()) == nullptr) Fail("mkdtemp");
+    if (chmod(directory.c_str(), 0755) != 0) Fail("chmod");
+    const std::filesystem::path copy =
+        std::filesystem::path(directory) / std::filesystem::path(program).filename();
+    std::filesystem::copy_file(program, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    return copies_.emplace(program, copy.string()).first->second;
+  }
+
+ private:
+  std::map<std::string, std::string> copies_;
+};
+
+std::string ProgramToRun(const RunOptions& options) {
+  const std::string program = options.program.empty() ? NodebellPath() : options.program;
+  if (options.user < 0) return program;
+  static ReachableCopies copies;
+  return copies.Of(program);
+}
+
 // argv and envp as execve wants them; the strings outlive the child's exec.
 struct ExecImage {
   std::string path;
@@ -77,7 +123,7 @@ struct ExecImage {
   std::string workingDirectory;
 
   explicit ExecImage(const RunOptions& options)
-      : path(options.program.empty() ? NodebellPath() : options.program),
+      : path(ProgramToRun(options)),
         environment(BuildEnvironment(options)),
         workingDirectory(options.workingDirectory.string()) {
     arguments.push_back(path);
@@ -315,9 +361,7 @@ void FreezeClock(RunOptions& options, std::string_view localTime) {
 // ---- TempDir ---------------------------------------------------------------
 
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/nodebell-e2e-XXXXXX";
+  std::string pattern = TemporaryBase() + "/nodebell-e2e-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
   path_ = pattern;
 }
