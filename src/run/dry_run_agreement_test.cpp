@@ -15,14 +15,14 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <random>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "check/check_report.h"
-#include "fakes/drop_file_text.h"
 #include "fakes/fake_host.h"
+#include "fakes/folder_dice.h"
 #include "run/driver.h"
 #include "run/front_door.h"
 #include "run_error.h"
@@ -30,7 +30,6 @@
 namespace nodebell {
 namespace {
 
-using testing::DropFileText;
 using testing::FakeHost;
 using testing::FileFault;
 using testing::FileOperation;
@@ -83,9 +82,9 @@ struct Folder {
   }
 };
 
-class Generator {
+class Generator : private testing::FolderDice {
  public:
-  explicit Generator(unsigned seed) : random_(seed) {}
+  explicit Generator(unsigned seed) : FolderDice(seed) {}
 
   Folder Make() {
     Folder folder;
@@ -100,62 +99,25 @@ class Generator {
       if (Chance(40)) folder.words.push_back(Pick({"ON", "OFF", "ONE", "X", "OF", "1"}));
     }
 
-    // The configuration file.
-    std::vector<std::string> lines = {
-        Pick({"Node 1", "", "\xEF\xBB\xBFNode 1"}), "x",
-        Pick({"node/", "node\\", "node", "node/ ", " node/", "", "gone/", ".node/", "sub/.hid/",
-              "NODE/", "C:\\BBS\\node\\"}),
-        Pick({"YES", "yes", "YES ", "\tYES", "NO", "", "Y", "ON"})};
-    const int windows = Below(4);
-    for (int i = 0; i < windows; ++i) {
-      lines.push_back(Pick({"2200-0700", "0800-1700", "22:00-07:00", "0800-1700  ", "0000-0000", "",
-                            "abc", "1300-1700", "8-17", "0000-2400", "0800-1200", "0800-1.5%",
-                            "2400-0000", "22:00-06:00"}));
-    }
-    folder.files.emplace_back("N.CFG", Text(lines, Below(8) == 0 ? 4 : 0));
-    if (Chance(40)) folder.files.back().second = Utf16(folder.files.back().second);
-    if (Chance(6)) folder.files.back().second.resize(Below(12));  // cut short anywhere
+    folder.files.emplace_back(
+        "N.CFG", ConfigurationText({"node/", "node\\", "node", "node/ ", " node/", "", "gone/",
+                                    ".node/", "sub/.hid/", "NODE/", "C:\\BBS\\node\\"}));
 
     // The drop file, in each of the directories a line 3 may name.
-    const std::vector<std::string> names = {
-        "John Q Public",  "Cool Caller",  "Jane Caller", "",
-        "  jane caller ", "Jane\tCaller", "Sysop",       "Andr\x82"};
-    if (!Chance(12)) {
-      std::string drop = DropFileText(Pick(names), Pick(names));
-      if (Chance(10)) drop.resize(Below(drop.size()));
-      if (Chance(12)) Erase(drop, '\r');
-      if (Chance(15))
-        drop.replace(drop.find("12\r\n") == std::string::npos ? 0 : drop.find("12\r\n"), 2,
-                     Pick({"40000", "12 x", "12,7"}));
+    if (const std::optional<std::string> drop = DropFile()) {
       for (const char* path : {"node/tribbs.sys", "nodetribbs.sys", "tribbs.sys"}) {
-        folder.files.emplace_back(path, drop);
+        folder.files.emplace_back(path, *drop);
       }
     }
 
-    // The caller list.
-    if (!Chance(12)) {
-      std::vector<std::string> entries;
-      const int count = Below(5);
-      for (int i = 0; i < count; ++i) {
-        entries.push_back(Pick({"Sysop", "Cool Caller", "Jane  Caller", "Jane\tCaller", "   ", "",
-                                "JOHN Q PUBLIC", "John Q Public\n", "\xEF\xBB\xBFJane Caller",
-                                "Other", "andr\xC3\xA9",
-                                "\x1A"
-                                "Sysop"}));
-      }
-      std::string list = Text(entries, Below(6) == 0 ? 2 : 0);
-      if (Chance(8)) Erase(list, '\r');
-      if (Chance(15)) list = Utf16(list);
-      folder.files.emplace_back("ringlist.txt", list);
+    if (const std::optional<std::string> list = CallerList()) {
+      folder.files.emplace_back("ringlist.txt", *list);
     }
 
     // The node file: missing, short, whole, refusing writes.
-    const int state = Below(6);
+    const int state = NodeFileState();
     for (const char* path : {"node/node.dat", "nodenode.dat", "node.dat"}) {
-      if (state == 0) continue;
-      std::string record(state == 1 ? 0 : state == 2 ? 100 : state == 3 ? 256 : 300, '\0');
-      if (record.size() > 116 && Chance(2)) record[115] = 1;
-      folder.files.emplace_back(path, record);
+      if (state != 0) folder.files.emplace_back(path, NodeRecord(state));
     }
     // (A file made by the run is its own to write: only an existing one refuses.)
     if (state != 0 && Chance(10)) folder.readOnly.push_back("node/node.dat");
@@ -183,48 +145,6 @@ class Generator {
     }
     return folder;
   }
-
- private:
-  int Below(std::size_t n) { return static_cast<int>(random_() % n); }
-  bool Chance(int oneIn) { return Below(static_cast<std::size_t>(oneIn)) == 0; }
-  template <typename T>
-  T Pick(std::initializer_list<T> choices) {
-    return *(choices.begin() + Below(choices.size()));
-  }
-  std::string Pick(std::initializer_list<const char*> choices) {
-    return *(choices.begin() + Below(choices.size()));
-  }
-  std::string Pick(const std::vector<std::string>& choices) {
-    return choices[Below(choices.size())];
-  }
-  // The text in UTF-16, little-endian, with its byte-order mark or without.
-  std::string Utf16(const std::string& text) {
-    std::string bytes = Chance(2) ? std::string("\xFF\xFE") : std::string();
-    for (const char c : text) {
-      bytes.push_back(c);
-      bytes.push_back('\0');
-    }
-    return bytes;
-  }
-  static void Erase(std::string& text, char c) {
-    for (std::size_t at; (at = text.find(c)) != std::string::npos;) text.erase(at, 1);
-  }
-  // The lines with CR LF ends; `bareLast` 2 or more leaves the last line end
-  // off, 4 ends the last line with LF alone.
-  static std::string Text(const std::vector<std::string>& lines, int bareLast) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      text += lines[i];
-      if (i + 1 < lines.size() || bareLast == 0) {
-        text += "\r\n";
-      } else if (bareLast == 4) {
-        text += "\n";
-      }
-    }
-    return text;
-  }
-
-  std::mt19937 random_;
 };
 
 std::string Joined(const std::vector<std::string>& words) {

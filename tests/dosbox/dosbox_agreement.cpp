@@ -60,14 +60,15 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <random>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "console/presenter.h"
+#include "fakes/code_page_437_chart.h"
 #include "fakes/drop_file_text.h"
+#include "fakes/folder_dice.h"
 #include "screen_expectations.h"
 #include "terminal_harness.h"
 
@@ -79,6 +80,8 @@ using e2e::DosLines;
 using e2e::NodeBytes;
 using e2e::RunOptions;
 using e2e::TerminalRun;
+using testing::Cp437CodePointOf;
+using testing::Utf8;
 
 constexpr unsigned kSeed = 20270102;
 constexpr int kFolders = 150;
@@ -458,12 +461,13 @@ std::vector<Case> TableCases() {
   return cases;
 }
 
-// Folders made at random, as the dry run's agreement test makes them, from
-// the mistakes a sysop makes that a DOS drive can hold: no failing host
-// operations, links or directories that refuse writing, and DOS names.
-class Generator {
+// Folders made at random with the dice and texts of the dry run's agreement
+// test (folder_dice.h), from the mistakes a sysop makes that a DOS drive can
+// hold: no failing host operations, links or directories that refuse
+// writing, and DOS names.
+class Generator : private testing::FolderDice {
  public:
-  explicit Generator(unsigned seed) : random_(seed) {}
+  explicit Generator(unsigned seed) : FolderDice(seed) {}
 
   Case Make(int number) {
     Case test;
@@ -478,53 +482,15 @@ class Generator {
       test.words.push_back(Chance(5) ? Pick({"MISSING.CFG", ".N.CFG", "N?.CFG"}) : "N.CFG");
       if (Chance(40)) test.words.push_back(Pick({"ON", "OFF", "ONE", "X", "OF", "1", "on"}));
     }
-    std::vector<std::string> lines = {Pick({"Node 1", "", "\xEF\xBB\xBFNode 1"}), "x",
-                                      Pick({"node/", "node\\", "node", "node/ ", " node/", "",
-                                            "gone/", ".node/", "NODE/", "NODE\\"}),
-                                      Pick({"YES", "yes", "YES ", "\tYES", "NO", "", "Y", "ON"})};
-    const int windows = Below(4);
-    for (int i = 0; i < windows; ++i) {
-      lines.push_back(Pick({"2200-0700", "0800-1700", "22:00-07:00", "0800-1700  ", "0000-0000", "",
-                            "abc", "1300-1700", "8-17", "0000-2400", "0800-1200", "0800-1.5%",
-                            "2400-0000", "22:00-06:00"}));
+    test.files["N.CFG"] = ConfigurationText(
+        {"node/", "node\\", "node", "node/ ", " node/", "", "gone/", ".node/", "NODE/", "NODE\\"});
+    if (const std::optional<std::string> drop = DropFile()) {
+      test.files["NODE/TRIBBS.SYS"] = *drop;
+      test.files["TRIBBS.SYS"] = *drop;
     }
-    std::string config = Text(lines, Below(8) == 0 ? 4 : 0);
-    if (Chance(40)) config = Utf16(config);
-    if (Chance(6)) config.resize(Below(12));
-    test.files["N.CFG"] = config;
-
-    const std::vector<std::string> names = {
-        "John Q Public",  "Cool Caller",  "Jane Caller", "",
-        "  jane caller ", "Jane\tCaller", "Sysop",       "Andr\x82"};
-    if (!Chance(12)) {
-      std::string drop = testing::DropFileText(Pick(names), Pick(names));
-      if (Chance(10)) drop.resize(Below(drop.size()));
-      if (Chance(12)) Erase(drop, '\r');
-      if (Chance(15))
-        drop.replace(drop.find("12\r\n") == std::string::npos ? 0 : drop.find("12\r\n"), 2,
-                     Pick({"40000", "12 x", "12,7"}));
-      test.files["NODE/TRIBBS.SYS"] = drop;
-      test.files["TRIBBS.SYS"] = drop;
-    }
-    if (!Chance(12)) {
-      std::vector<std::string> entries;
-      const int count = Below(5);
-      for (int i = 0; i < count; ++i) {
-        entries.push_back(Pick({"Sysop", "Cool Caller", "Jane  Caller", "Jane\tCaller", "   ", "",
-                                "JOHN Q PUBLIC", "John Q Public\n", "\xEF\xBB\xBFJane Caller",
-                                "Other", "andr\xC3\xA9",
-                                "\x1A"
-                                "Sysop"}));
-      }
-      std::string list = Text(entries, Below(6) == 0 ? 2 : 0);
-      if (Chance(8)) Erase(list, '\r');
-      if (Chance(15)) list = Utf16(list);
-      test.files["RINGLIST.TXT"] = list;
-    }
-    const int state = Below(6);
-    if (state != 0) {
-      std::string record(state == 1 ? 0 : state == 2 ? 100 : state == 3 ? 256 : 300, '\0');
-      if (record.size() > 116 && Chance(2)) record[115] = 1;
+    if (const std::optional<std::string> list = CallerList()) test.files["RINGLIST.TXT"] = *list;
+    if (const int state = NodeFileState(); state != 0) {
+      const std::string record = NodeRecord(state);
       test.files["NODE/NODE.DAT"] = record;
       test.files["NODE.DAT"] = record;
       if (Chance(10)) test.readOnly.push_back("NODE/NODE.DAT");
@@ -534,47 +500,11 @@ class Generator {
   }
 
  private:
-  int Below(std::size_t n) { return static_cast<int>(random_() % n); }
-  bool Chance(int oneIn) { return Below(static_cast<std::size_t>(oneIn)) == 0; }
-  std::string Pick(std::initializer_list<const char*> choices) {
-    return *(choices.begin() + Below(choices.size()));
-  }
-  std::string Pick(const std::vector<std::string>& choices) {
-    return choices[Below(choices.size())];
-  }
-  std::string Utf16(const std::string& text) {
-    std::string bytes = Chance(2) ? std::string("\xFF\xFE") : std::string();
-    for (const char c : text) {
-      bytes.push_back(c);
-      bytes.push_back('\0');
-    }
-    return bytes;
-  }
-  static void Erase(std::string& text, char c) {
-    for (std::size_t at; (at = text.find(c)) != std::string::npos;) text.erase(at, 1);
-  }
-  static std::string Text(const std::vector<std::string>& lines, int bareLast) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      text += lines[i];
-      if (i + 1 < lines.size() || bareLast == 0) {
-        text += "\r\n";
-      } else if (bareLast == 4) {
-        text += "\n";
-      }
-    }
-    return text;
-  }
-
- public:
   static std::string Joined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
     return text.empty() ? "(no command line)" : text;
   }
-
- private:
-  std::mt19937 random_;
 };
 
 // ---- The DOS side ------------------------------------------------------------
@@ -680,8 +610,6 @@ std::string DosBoxConf(const fs::path& drive, const std::string& cycles) {
 
 // ---- Comparing -----------------------------------------------------------------
 
-std::string Utf8(char32_t point);
-
 // What DOS showed: 25 x 80 cells of character and attribute, the cursor.
 struct DosScreen {
   bool present = false;
@@ -711,26 +639,11 @@ struct DosScreen {
   std::string Row(int row) const {
     std::string text;
     for (int column = 1; column <= 80; ++column) {
-      text += Utf8(Cp437CodePoint(Character(row, column)));
+      text += Utf8(Cp437CodePointOf(Character(row, column)));
     }
     return text;
   }
 };
-
-std::string Utf8(char32_t point) {
-  std::string out;
-  if (point < 0x80) {
-    out += static_cast<char>(point);
-  } else if (point < 0x800) {
-    out += static_cast<char>(0xC0 | (point >> 6));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (point >> 12));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
-  return out;
-}
 
 // The differences between the screen DOS showed and the one the Linux
 // program left in the terminal: every cell (character, foreground,
@@ -742,7 +655,7 @@ std::string CompareScreens(const DosScreen& dos, const e2e::VirtualTerminal& sho
     for (int column = 1; column <= 80; ++column) {
       const e2e::VtCell cell = shown.At(row, column);
       const unsigned char attribute = dos.Attribute(row, column);
-      const char32_t character = Cp437CodePoint(dos.Character(row, column));
+      const char32_t character = Cp437CodePointOf(dos.Character(row, column));
       const int foreground = attribute & 0x0F;
       const int background = (attribute >> 4) & 0x07;
       const bool blink = (attribute & 0x80) != 0;
@@ -894,18 +807,14 @@ TerminalRun RunOnLinux(const Case& test, const fs::path& folder, bool standardIn
   // Root reads any file, so a run as root runs the program as another user,
   // on a copy of the folder that the user owns, in a temporary directory it
   // can reach (the build tree may not be), then copied back.
-  constexpr uid_t kOtherUser = 65534;
   const e2e::TempDir reachable;
   const fs::path copy = reachable.Path() / "folder";
   fs::copy(folder, copy, fs::copy_options::recursive);
-  bool handed = lchown(reachable.Path().c_str(), kOtherUser, kOtherUser) == 0;
-  for (const auto& entry : fs::recursive_directory_iterator(reachable.Path())) {
-    handed &= lchown(entry.path().c_str(), kOtherUser, kOtherUser) == 0;
-  }
-  if (!handed) std::cerr << test.id << ": the folder could not be given to another user\n";
+  if (!e2e::GiveTo(reachable, e2e::kOtherUser))
+    std::cerr << test.id << ": the folder could not be given to another user\n";
   const fs::path node = copy / "NODE1" / "NODE.DAT";
   chmod(node.c_str(), 0200);
-  options.user = kOtherUser;
+  options.user = e2e::kOtherUser;
   options.workingDirectory = copy;
   TerminalRun run = e2e::RunInTerminal(options);
   chmod(node.c_str(), 0600);
@@ -1051,7 +960,7 @@ std::string LogAsLinuxText(const std::string& dos) {
   for (const char byte : dos) {
     const auto code = static_cast<unsigned char>(byte);
     // Below 80h the text is ASCII, its line ends controls, not glyphs.
-    text += code < 0x80 ? std::string(1, byte) : Utf8(Cp437CodePoint(code));
+    text += code < 0x80 ? std::string(1, byte) : Utf8(Cp437CodePointOf(code));
   }
   return text;
 }

@@ -229,8 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
 // folder.
 class ClosedStandardDescriptor : public ::testing::TestWithParam<int> {};
 
-constexpr uid_t kOtherUser = 65534;
-
 TEST_P(ClosedStandardDescriptor, IsTakenByNoFileOfTheRun) {
   const int closed = GetParam();
   TempDir dir;
@@ -240,9 +238,7 @@ TEST_P(ClosedStandardDescriptor, IsTakenByNoFileOfTheRun) {
   options.closedDescriptor = closed;
   if (geteuid() == 0) {
     options.user = kOtherUser;
-    for (const char* path : {"", "node1.cfg", "node1", "node1/node.dat"}) {
-      ASSERT_EQ(chown((dir.Path() / path).c_str(), kOtherUser, kOtherUser), 0) << path;
-    }
+    ASSERT_TRUE(GiveTo(dir, kOtherUser));
   }
   ASSERT_EQ(chmod((dir.Path() / "node1/node.dat").c_str(), 0200), 0);
   const PlainRun run = RunWithoutTerminal(options);

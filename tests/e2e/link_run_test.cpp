@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kBbsUser = 65534;
+constexpr uid_t kBbsUser = kOtherUser;  // the BBS's user of these tests
 
 // A list-mode node whose caller is listed, every file in its place.
 void WriteNode(const TempDir& dir, std::string_view nodeDirectory = "node1/") {
@@ -130,10 +130,7 @@ TEST(LinkOfAnotherUser, IsFollowedByARunAsThatUser) {
   TempDir dir;
   WriteNode(dir);
   ASSERT_NO_FATAL_FAILURE(ReplaceByLink(dir, "node1", kBbsUser));
-  for (const char* path : {"", "node1.cfg", "ringlist.txt", "elsewhere", "elsewhere/node1",
-                           "elsewhere/node1/tribbs.sys", "elsewhere/node1/node.dat"}) {
-    ASSERT_EQ(chown((dir.Path() / path).c_str(), kBbsUser, kBbsUser), 0) << path;
-  }
+  ASSERT_TRUE(GiveTo(dir, kBbsUser));
   RunOptions options = RealClockOptionsIn(dir, {"node1.cfg"});
   options.user = kBbsUser;
   const PlainRun run = RunWithoutTerminal(options);

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -82,28 +83,26 @@ std::string TemporaryBase() {
 // search, and removed when the process ends.
 class ReachableCopies {
  public:
-  ~ReachableCopies() {
-    std::error_code ignored;
-    for (const auto& [program, copy] : copies_) {
-      std::filesystem::remove_all(std::filesystem::path(copy).parent_path(), ignored);
-    }
-  }
-
   const std::string& Of(const std::string& program) {
     auto found = copies_.find(program);
-    if (found != copies_.end()) return found->second;
-    std::string directory = TemporaryBase() + "/nodebell-program-XXXXXX";
-    if (mkdtemp(directory.data()) == nullptr) Fail("mkdtemp");
-    if (chmod(directory.c_str(), 0755) != 0) Fail("chmod");
-    const std::filesystem::path copy =
-        std::filesystem::path(directory) / std::filesystem::path(program).filename();
-    std::filesystem::copy_file(program, copy);
-    std::filesystem::permissions(copy, std::filesystem::perms(0755));
-    return copies_.emplace(program, copy.string()).first->second;
+    if (found != copies_.end()) return found->second.path;
+    Copy copy;
+    copy.directory = std::make_unique<TempDir>();
+    if (chmod(copy.directory->Path().c_str(), 0755) != 0) Fail("chmod");
+    const std::filesystem::path path =
+        copy.directory->Path() / std::filesystem::path(program).filename();
+    std::filesystem::copy_file(program, path);
+    std::filesystem::permissions(path, std::filesystem::perms(0755));
+    copy.path = path.string();
+    return copies_.emplace(program, std::move(copy)).first->second.path;
   }
 
  private:
-  std::map<std::string, std::string> copies_;
+  struct Copy {
+    std::unique_ptr<TempDir> directory;
+    std::string path;
+  };
+  std::map<std::string, Copy> copies_;
 };
 
 std::string ProgramToRun(const RunOptions& options) {
@@ -397,6 +396,14 @@ std::filesystem::path TempDir::MakeDirectory(const std::filesystem::path& relati
   const std::filesystem::path full = path_ / relative;
   std::filesystem::create_directories(full);
   return full;
+}
+
+bool GiveTo(const TempDir& dir, uid_t user) {
+  bool given = lchown(dir.Path().c_str(), user, user) == 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+    given &= lchown(entry.path().c_str(), user, user) == 0;
+  }
+  return given;
 }
 
 // ---- Running ---------------------------------------------------------------

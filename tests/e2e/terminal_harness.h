@@ -45,6 +45,8 @@
 // itself has set.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +87,14 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The user that a test run as root runs the program as where root's rights
+// would hide what it tests (nobody's number).
+constexpr uid_t kOtherUser = 65534;
+
+// Gives the directory and everything in it to `user` (a symbolic link
+// itself, not what it leads to); false when a change of owner failed.
+bool GiveTo(const TempDir& dir, uid_t user);
 
 // ---- Running the binary --------------------------------------------------
 

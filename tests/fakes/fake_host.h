@@ -151,7 +151,6 @@ class FakeServiceHost : public ServiceHost {
  public:
   std::string TriggerPath() const override { return trigger; }
   FileStamp Stamp(std::string_view path) override {
-    ++looks;
     const auto found = stamps.find(std::string(path));
     return found == stamps.end() ? FileStamp{} : found->second;
   }
@@ -175,7 +174,6 @@ class FakeServiceHost : public ServiceHost {
   std::map<std::string, FileStamp> stamps;
   std::function<void()> onSleep;
   std::vector<int> sleeps;
-  int looks = 0;
   std::string record;
   bool recordFails = false;
   int recordWrites = 0;
