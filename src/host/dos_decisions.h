@@ -14,8 +14,10 @@
 
 namespace nodebell {
 
-// The class of a DOS error code (int 21h, carry set, the code in AX). The
-// codes are those Windows kept, and fall as the Windows host has them fall.
+// The class of a DOS error code (int 21h, carry set, the code in AX). Windows
+// kept these codes, and the Windows host's mapping gives each the same class;
+// it also knows codes that DOS reports only through a network redirector
+// (53, 65, 67), which fall to kOther here.
 FileError FileErrorOfDos(std::uint16_t code);
 
 // A DOS path is at most 127 bytes before its NUL (the MS-DOS limit of a

@@ -12,7 +12,7 @@
 namespace nodebell {
 namespace {
 
-TEST(DosDecisions, ErrorCodesFallAsTheWindowsHostHasThem) {
+TEST(DosDecisions, ErrorCodesFallAsTheSameCodesOnTheWindowsHost) {
   const struct {
     std::uint16_t code;
     FileError error;

@@ -10,7 +10,7 @@
 //     goes to its file and the screen is still shown;
 //   - files through DOS's handles, opened "deny none", so that a BBS that
 //     holds the node file keeps its own access to it; DOS's errors fall as
-//     the Windows host's (its codes are DOS's);
+//     the same codes do on the Windows host (FileErrorOfDos);
 //   - the command-line text is the command tail of the program segment
 //     prefix, the arguments its words;
 //   - the key of the fatal-error report is read through DOS, after what was
@@ -33,8 +33,7 @@ class DosClock : public Clock {
 };
 
 // Takes the command tail, the version and the handles' devices at
-// construction, after opening on NUL any of handles 0 to 2 that its parent
-// left closed (no file the run opens takes a standard handle's number).
+// construction.
 class DosProcess : public Process {
  public:
   DosProcess();
@@ -94,5 +93,12 @@ class DosFileSystem : public FileSystem {
   // stays within the heap.
   std::size_t LongestTextLine() const override { return 4095; }
 };
+
+// Opens on NUL each of handles 0 to 2 that the parent left closed, the
+// lowest free handles, so that no file the run opens later takes a standard
+// handle's number: a line meant for standard output (the fatal error's,
+// where the output is not the console) would otherwise be written into that
+// file, the node file perhaps. Called before anything else is opened.
+void OpenClosedStandardHandles();
 
 }  // namespace nodebell

@@ -37,11 +37,10 @@ std::uint8_t ReadKeyWithoutEcho(std::uint16_t function) {
   return static_cast<std::uint8_t>(r.ax);
 }
 
-// A standard handle that a parent closed is the lowest free one: the first
-// file the run opens would take its number, and a line meant for standard
-// output (the fatal error's, where the output is not the console) would be
-// written into that file, the node file perhaps. Each such handle is opened
-// on NUL instead, moved to its number where DOS gave another.
+}  // namespace
+
+// A closed handle is opened on NUL, moved to its number where DOS gave
+// another.
 void OpenClosedStandardHandles() {
   static constexpr char kNull[] = "NUL";
   for (std::uint16_t handle = 0; handle <= 2; ++handle) {
@@ -66,8 +65,6 @@ void OpenClosedStandardHandles() {
     NodebellDos(&close);
   }
 }
-
-}  // namespace
 
 ClockReading DosClock::Read() {
   for (;;) {
@@ -94,7 +91,6 @@ ClockReading DosClock::Read() {
 }
 
 DosProcess::DosProcess() {
-  OpenClosedStandardHandles();
   std::array<std::uint8_t, 128> tail{};
   NodebellReadFar(NodebellPspSegment, 0x80, tail.data(), tail.size());
   argumentText_ = CommandTailText(tail);

@@ -21,6 +21,7 @@ class DosSystemHost : public SystemHost {
 // The arguments are not used: the command tail is taken from the program
 // segment prefix.
 std::unique_ptr<SystemHost> MakeSystemHost(int, char**) {
+  OpenClosedStandardHandles();
   return std::make_unique<DosSystemHost>();
 }
 

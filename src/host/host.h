@@ -138,7 +138,8 @@ struct OsVersion {
 class Process {
  public:
   virtual ~Process() = default;
-  // The arguments after the program name, joined by single spaces.
+  // The text after the program name: the command line's own tail on
+  // Windows and DOS, the arguments joined by single spaces on POSIX.
   virtual std::string ArgumentText() const = 0;
   // The same arguments one by one, exactly as the host split them (no case
   // folding): the front door reads its options from them.
@@ -155,7 +156,8 @@ class Process {
   // stops the run nor changes its outcome.
   virtual void WriteStandardOutput(std::string_view bytes) = 0;
   // Written by the forms that paint no screen (a usage error of the
-  // options), and at the end of a failed run by the driver's one line that
+  // options, an option the DOS edition lacks, the after-write mode's own
+  // lines), and at the end of a failed run by the driver's one line that
   // names the file, after the final screen and only where standard error
   // does not lead to the terminal that shows it (ShowsStandardError false):
   // anywhere else during a run it would land in the middle of the screen.

@@ -1,8 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -254,17 +252,6 @@ LinkWalk WalkLinks(std::string_view path, bool refuse, bool followLast) {
   return walk;
 }
 
-// The rights to override file permissions: root, or a process that holds
-// the capability to (to write or read any file, or to act as its owner).
-bool OverridesPermissions() {
-  if (geteuid() == 0) return true;
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-  if (syscall(SYS_capget, &header, data) != 0) return false;
-  const unsigned mask = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
-  return (data[0].effective & mask) != 0;
-}
-
 // Where a link leads in the end, and whether that is outside `folder` (a
 // path without links, as realpath gives it).
 void Destination(PathProbe::Link& link, const std::string& folder) {
@@ -416,9 +403,8 @@ OpenResult PosixFileSystem::Open(std::string_view name, FileAccess access) {
   // its carrier: it opens at once for reading (a FIFO fails with ENXIO for
   // writing), and the check below refuses it. A regular file is not
   // affected by it.
-  const auto openPath = [mode](const std::string& path) {
-    return open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  };
+  const int flags = mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const auto openPath = [flags](const std::string& path) { return open(path.c_str(), flags); };
   // The name as written is tried first: when it opens, every component
   // exists in exactly that spelling, and the lookup would choose the same
   // path. Only a name that does not is looked up component by component.
@@ -435,9 +421,7 @@ OpenResult PosixFileSystem::Open(std::string_view name, FileAccess access) {
       failed.error = FileError::kAccessDenied;
       return failed;
     }
-    fd = walk.error != 0 ? -1
-                         : openat(walk.directory.Get(), walk.last.c_str(),
-                                  mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    fd = walk.error != 0 ? -1 : openat(walk.directory.Get(), walk.last.c_str(), flags | O_NOFOLLOW);
     error = walk.error != 0 ? walk.error : errno;
     // A link put in the last place since the walk looked.
     if (fd < 0 && error == ELOOP) error = EACCES;

@@ -139,17 +139,29 @@ void NoteSequenceScreen(int fd);
 // before anything else is opened.
 void OpenClosedStandardDescriptors();
 
-// Writes all of `bytes` to fd, retrying after interrupts and partial writes.
-void WriteAll(int fd, std::string_view bytes);
+// Writes all of `bytes` to fd, retrying after interrupts and partial writes;
+// false when a write failed. The screen and the standard streams pass a
+// failure over (a pipe nobody reads any more neither stops the run nor
+// changes its outcome: there is nowhere to report it).
+bool WriteAll(int fd, std::string_view bytes);
 
 // ---- What differs from one POSIX system to another ------------------------
 // One source each, chosen in CMakeLists.txt: posix_linux.cpp on Linux,
 // posix_other.cpp on every other POSIX system. A new POSIX system that
-// differs in more than these gets a source of its own beside them.
+// differs in more than these gets a source of its own beside them. (The
+// link walk of posix_file_system.cpp holds each directory and link with
+// O_PATH and reads a link through its own descriptor, readlinkat with an
+// empty name, as Linux allows; a system without those needs its own form of
+// those two steps.)
 
 // The file carries an append-only attribute (Linux: chattr +a, through
 // statx), told without opening it: an open for writing anywhere but at the
 // end is then refused although the access check passes.
 bool IsAppendOnly(const std::string& path);
+
+// The process has the rights to override file permissions: root, or (Linux)
+// a process that holds the capability to write or read any file or to act
+// as its owner.
+bool OverridesPermissions();
 
 }  // namespace nodebell

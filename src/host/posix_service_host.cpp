@@ -88,16 +88,7 @@ bool PosixServiceHost::WriteRecord(std::string_view text) {
   // link included, is never opened, and another name is tried.
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool written = fchmod(fd, 0644) == 0;
-  for (std::size_t done = 0; written && done < text.size();) {
-    const ssize_t count = write(fd, text.data() + done, text.size() - done);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      written = false;
-      break;
-    }
-    done += static_cast<std::size_t>(count);
-  }
+  bool written = fchmod(fd, 0644) == 0 && WriteAll(fd, text);
   written = close(fd) == 0 && written;
   // The rename replaces the name itself: a symbolic link planted there is
   // replaced, never followed.

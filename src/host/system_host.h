@@ -16,11 +16,12 @@ class SystemHost {
   virtual ~SystemHost() = default;
   virtual Host& host() = 0;
   // The service's part of the host, where the platform has one; null
-  // elsewhere (Windows).
+  // elsewhere (Windows, DOS).
   virtual ServiceHost* service() { return nullptr; }
 };
 
-// Built from main's arguments (posix_system_host.cpp, win32_system_host.cpp).
+// Built from main's arguments (posix_system_host.cpp, win32_system_host.cpp,
+// dos_system_host.cpp).
 std::unique_ptr<SystemHost> MakeSystemHost(int argc, char** argv);
 
 }  // namespace nodebell

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "check/check_report.h"
 #include "console/console.h"
+#include "text.h"
 #include "textfile/file_channels.h"
 
 namespace nodebell {
