@@ -5,46 +5,6 @@
 #include "check/findings.h"
 
 namespace nodebell {
-namespace {
-
-constexpr std::string_view kLfText =
-    "the line holds an LF: only CR or CR LF ends a line, so LF-only line ends join lines into "
-    "one (convert with unix2dos)";
-
-}  // namespace
-
-Text ByteOrderMarkText(bool unused) {
-  Text text = "the file begins with a UTF-8 byte-order mark";
-  text += unused ? ", on a line that the run reads and drops"
-                 : ", which is read as part of the first line";
-  return text;
-}
-
-Text LfText() { return Text(kLfText); }
-
-std::vector<Finding> LineFindings(std::string_view hostPath, int lineNumber, std::string_view line,
-                                  bool unused) {
-  std::vector<Finding> findings;
-  if (lineNumber == 1 && StartsWithByteOrderMark(line)) {
-    findings.push_back(Finding{unused ? Finding::Kind::kNote : Finding::Kind::kWarning,
-                               FindingTopic::kByteOrderMark,
-                               Text(hostPath),
-                               1,
-                               0,
-                               ByteOrderMarkText(unused),
-                               {}});
-  }
-  if (HoldsLf(line)) {
-    findings.push_back(Finding{Finding::Kind::kWarning,
-                               FindingTopic::kLfLineEnd,
-                               Text(hostPath),
-                               lineNumber,
-                               0,
-                               LfText(),
-                               {}});
-  }
-  return findings;
-}
 
 void CallerListSurvey::Held(FindingTopic topic, int line, Text found, Text todo, bool note) {
   held_.push_back(Finding{note ? Finding::Kind::kNote : Finding::Kind::kWarning,

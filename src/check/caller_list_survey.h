@@ -41,15 +41,4 @@ class CallerListSurvey final : public CallerListObserver {
   EntryMatch firstMatched_ = EntryMatch::kNone;
 };
 
-// The sentences of a byte-order mark at the start of a file (`unused`: on a
-// line that the run reads and drops) and of an LF within a line.
-Text ByteOrderMarkText(bool unused);
-Text LfText();
-
-// The findings of the bytes of a line of a text file: a UTF-8 byte-order
-// mark at the start of line 1 (a note when the run reads the line and drops
-// it, `unused`), an LF within the line.
-std::vector<Finding> LineFindings(std::string_view hostPath, int lineNumber, std::string_view line,
-                                  bool unused);
-
 }  // namespace nodebell

@@ -10,9 +10,11 @@
 //              topic and its sentence) and what to do about it
 //   kNote      a remark that is no problem, in the warning's form
 //   kResult    the last finding, always: what the run would do
-// A finding holds the texts as they came from the files, the command line
-// and the host; only the formatter escapes them. Another form of the report
-// (one a script reads) is a second formatter over the same findings.
+// A finding keeps its file's host path as the host gave it, which the
+// formatter escapes; its sentences (what was found, what to do) hold the
+// texts they quote from the files already escaped (Quoted, EscapeText).
+// Another form of the report (one a script reads) is a second formatter
+// over the same findings.
 //
 // The text form, FormatReport:
 //   config file: node1.cfg                  a file looked at, by its host path

@@ -44,7 +44,7 @@ TEST(CheckReport, WritesFilesFactsDiagnosticsAndTheResultInOrder) {
             "node1/\\x1b.dat: warning: other: convert it\n"
             "result: bell on\n");
   EXPECT_EQ(report.warnings(), 2);
-  // The values keep the raw bytes: only the formatter escapes them.
+  // The value keeps the path's raw bytes: the formatter escapes it.
   EXPECT_EQ(report.findings()[4],
             (Finding{Finding::Kind::kWarning, FindingTopic::kUtf16, "node1/\x1b.dat", 0, 0, "other",
                      "convert it"}));

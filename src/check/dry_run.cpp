@@ -254,23 +254,17 @@ class DryRun final : public RunObserver {
     }
   }
 
-  void Hold(FindingTopic topic, int line, Text found, Text todo = {}, bool note = false,
-            bool aboutBytes = false) {
-    Finding finding{note ? Finding::Kind::kNote : Finding::Kind::kWarning,
-                    topic,
-                    {},
-                    line,
-                    0,
-                    std::move(found),
-                    std::move(todo)};
-    held_.push_back(HeldDiagnostic{std::move(finding), aboutBytes});
+  // A warning about what a line says; those about its bytes are held by
+  // HoldLineDiagnostics.
+  void Hold(FindingTopic topic, int line, Text found, Text todo = {}) {
+    Finding finding{Finding::Kind::kWarning, topic, {}, line, 0, std::move(found), std::move(todo)};
+    held_.push_back(HeldDiagnostic{std::move(finding), false});
   }
 
   void HoldLineDiagnostics(int lineNumber, std::string_view line, bool unused) {
-    if (lineNumber == 1 && StartsWithByteOrderMark(line)) {
-      Hold(FindingTopic::kByteOrderMark, 1, ByteOrderMarkText(unused), {}, unused, true);
+    for (Finding& finding : LineFindings({}, lineNumber, line, unused)) {
+      held_.push_back(HeldDiagnostic{std::move(finding), true});
     }
-    if (HoldsLf(line)) Hold(FindingTopic::kLfLineEnd, lineNumber, LfText(), {}, false, true);
   }
 
   // The configuration file has been read, whole (`whole`) or as far as the
@@ -344,7 +338,7 @@ class DryRun final : public RunObserver {
     }
   }
 
-  // ---- Second readings, for the line numbers -----------------------------
+  // ---- The lines of the drop file and the caller list ---------------------
 
   void SurveyDropFile(std::string_view dropPath, bool dropFileShort) {
     const Text path = FileLine("drop file", dropPath);

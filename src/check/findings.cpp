@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "code_page_437.h"
+#include "config/configuration.h"
 #include "config/quiet_hours.h"
 #include "node/caller_list.h"
 #include "node/page_bell.h"
@@ -169,14 +170,13 @@ std::string_view DotComponent(std::string_view path) {
 }
 
 bool IsQuietHoursWord(std::string_view line) {
-  const Text word = UpperCased(line);
-  return word.empty() || word == "YES" || word == "NO";
+  return line.empty() || SwitchesQuietHoursOn(line) || UpperCased(line) == "NO";
 }
 
 bool IsOnOrOff(std::string_view word) { return ReadSwitchWord(word) != SwitchWord::kOther; }
 
 bool ReadsAsYesButForBlanks(std::string_view line) {
-  return UpperCased(line) != "YES" && UpperCased(TrimBlanks(line)) == "YES";
+  return !SwitchesQuietHoursOn(line) && SwitchesQuietHoursOn(TrimBlanks(line));
 }
 
 bool IsWellFormedWindow(std::string_view line) {
@@ -275,6 +275,47 @@ Utf16Form DetectUtf16(std::string_view head) {
 std::string_view IconvName(const Utf16Form& form) {
   if (form.mark) return "UTF-16";
   return form.order == Utf16Order::kBigEndian ? "UTF-16BE" : "UTF-16LE";
+}
+
+namespace {
+
+constexpr std::string_view kLfText =
+    "the line holds an LF: only CR or CR LF ends a line, so LF-only line ends join lines into "
+    "one (convert with unix2dos)";
+
+}  // namespace
+
+Text ByteOrderMarkText(bool unused) {
+  Text text = "the file begins with a UTF-8 byte-order mark";
+  text += unused ? ", on a line that the run reads and drops"
+                 : ", which is read as part of the first line";
+  return text;
+}
+
+Text LfText() { return Text(kLfText); }
+
+std::vector<Finding> LineFindings(std::string_view hostPath, int lineNumber, std::string_view line,
+                                  bool unused) {
+  std::vector<Finding> findings;
+  if (lineNumber == 1 && StartsWithByteOrderMark(line)) {
+    findings.push_back(Finding{unused ? Finding::Kind::kNote : Finding::Kind::kWarning,
+                               FindingTopic::kByteOrderMark,
+                               Text(hostPath),
+                               1,
+                               0,
+                               ByteOrderMarkText(unused),
+                               {}});
+  }
+  if (HoldsLf(line)) {
+    findings.push_back(Finding{Finding::Kind::kWarning,
+                               FindingTopic::kLfLineEnd,
+                               Text(hostPath),
+                               lineNumber,
+                               0,
+                               LfText(),
+                               {}});
+  }
+  return findings;
 }
 
 }  // namespace nodebell

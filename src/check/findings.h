@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/check_report.h"
 #include "text.h"
 
 namespace nodebell {
@@ -80,5 +81,16 @@ Utf16Form DetectUtf16(std::string_view head);
 // The name iconv knows the form by: "UTF-16" with a mark, else
 // "UTF-16LE" or "UTF-16BE".
 std::string_view IconvName(const Utf16Form& form);
+
+// The sentences of a byte-order mark at the start of a file (`unused`: on a
+// line that the run reads and drops) and of an LF within a line.
+Text ByteOrderMarkText(bool unused);
+Text LfText();
+
+// The findings of the bytes of a line of a text file: a UTF-8 byte-order
+// mark at the start of line 1 (a note when the run reads the line and drops
+// it, `unused`), an LF within the line.
+std::vector<Finding> LineFindings(std::string_view hostPath, int lineNumber, std::string_view line,
+                                  bool unused);
 
 }  // namespace nodebell
