@@ -104,7 +104,8 @@ CellFrame PresentCells(const Screen& screen, int bells, bool clear) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(row, column);
       frame.cells[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))] =
-          TerminalCell{kCodePoints[cell.character], cell.attribute};
+          TerminalCell{kCodePoints[cell.character], cell.attribute,
+                       cell.character == 0 ? std::uint8_t{0x20} : cell.character};
     }
   }
   frame.cursorRow = screen.CursorRow();

@@ -272,11 +272,14 @@ TEST(PresentCells, GivesEveryCellItsGlyphAndItsAttributeUnchanged) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(row, column);
       ASSERT_EQ(frame.At(row, column),
-                (TerminalCell{Cp437CodePoint(cell.character), cell.attribute}))
+                (TerminalCell{Cp437CodePoint(cell.character), cell.attribute,
+                              cell.character == 0 ? std::uint8_t{0x20} : cell.character}))
           << "row " << row << " column " << column;
     }
   }
-  EXPECT_EQ(frame.At(20, 1), (TerminalCell{u'\u263A', 0xDE}));
+  EXPECT_EQ(frame.At(20, 1), (TerminalCell{u'\u263A', 0xDE, 0x01}));
+  EXPECT_EQ(frame.At(20, 4).character, 0xFF);
+  EXPECT_EQ(frame.At(20, 5), (TerminalCell{u' ', 0xDE, 0x20}));  // 00h, a blank
   EXPECT_EQ(frame.At(20, 2).glyph, u'\u2190');
   EXPECT_EQ(frame.At(20, 3).glyph, u'\u2302');
   EXPECT_EQ(frame.At(20, 4).glyph, u'\u00A0');

@@ -1,41 +1,10 @@
 #include "host/dos_decisions.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
-#include "code_page_437.h"
 #include "text.h"
 
 namespace nodebell {
-namespace {
-
-constexpr char16_t DecodeGlyph(std::string_view utf8) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-  if (utf8.size() == 1) return static_cast<char16_t>(byte(0));
-  if (utf8.size() == 2) return static_cast<char16_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
-  return static_cast<char16_t>(((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) |
-                               (byte(2) & 0x3F));
-}
-
-// Every glyph with its byte, in the order of the glyphs, for a binary search.
-// The blank of 00h gives way to 20h's, which it shows the same.
-struct GlyphByte {
-  char16_t glyph;
-  std::uint8_t byte;
-};
-constexpr std::array<GlyphByte, 256> kGlyphBytes = [] {
-  std::array<GlyphByte, 256> table{};
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    table[i] =
-        GlyphByte{DecodeGlyph(kCp437Glyphs[i]), static_cast<std::uint8_t>(i == 0 ? 0x20 : i)};
-  }
-  std::sort(table.begin(), table.end(),
-            [](const GlyphByte& a, const GlyphByte& b) { return a.glyph < b.glyph; });
-  return table;
-}();
-
-}  // namespace
 
 FileError FileErrorOfDos(std::uint16_t code) {
   switch (code) {
@@ -120,14 +89,6 @@ std::uint8_t MonochromeAttribute(std::uint8_t attribute) {
   const std::uint8_t foreground = attribute & 0x0F;
   if (foreground == 0) return blink | (background == 0 ? 0x00 : 0x70);
   return blink | (foreground >= 8 ? 0x0F : 0x07);
-}
-
-std::uint8_t Cp437ByteOf(char16_t glyph) {
-  if (glyph >= 0x20 && glyph <= 0x7E) return static_cast<std::uint8_t>(glyph);
-  const auto found = std::lower_bound(
-      kGlyphBytes.begin(), kGlyphBytes.end(), glyph,
-      [](const GlyphByte& entry, char16_t wanted) { return entry.glyph < wanted; });
-  return found != kGlyphBytes.end() && found->glyph == glyph ? found->byte : 0x20;
 }
 
 std::string WithDosLineEnds(std::string_view text) {

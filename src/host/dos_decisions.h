@@ -69,10 +69,6 @@ VideoAdapter AdapterOfMode(std::uint8_t mode);
 // comes from a colour: blue on black shows normal.
 std::uint8_t MonochromeAttribute(std::uint8_t attribute);
 
-// The byte of code page 437 that a cell's glyph stands for (the reverse of
-// the presenter's table); 20h for a glyph outside the code page.
-std::uint8_t Cp437ByteOf(char16_t glyph);
-
 // Text for a DOS handle: each LF that no CR comes before becomes CR LF, the
 // line end DOS's files and its console take.
 std::string WithDosLineEnds(std::string_view text);

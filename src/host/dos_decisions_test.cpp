@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "code_page_437.h"
-
 namespace nodebell {
 namespace {
 
@@ -124,21 +122,6 @@ TEST(DosDecisions, AMonochromeAdapterShowsColoursAsNormalBrightOrReverse) {
       {0x70, 0x70}, {0x40, 0x70}, {0x00, 0x00}, {0x8E, 0x8F}, {0xF0, 0xF0}, {0x17, 0x07},
   };
   for (const auto& c : cases) EXPECT_EQ(MonochromeAttribute(c.colour), c.shown) << int{c.colour};
-}
-
-TEST(DosDecisions, EveryGlyphOfTheCodePageGivesItsByteBack) {
-  // As the presenter makes glyphs of bytes: the UTF-8 of the table decoded.
-  for (int byte = 0; byte < 256; ++byte) {
-    const std::string_view utf8 = kCp437Glyphs[static_cast<std::size_t>(byte)];
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-    const char16_t glyph =
-        utf8.size() == 1 ? char16_t{b(0)}
-        : utf8.size() == 2
-            ? static_cast<char16_t>(((b(0) & 0x1F) << 6) | (b(1) & 0x3F))
-            : static_cast<char16_t>(((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F));
-    EXPECT_EQ(Cp437ByteOf(glyph), byte == 0 ? 0x20 : byte) << byte;
-  }
-  EXPECT_EQ(Cp437ByteOf(u'\u20AC'), 0x20);  // the euro sign: not in the code page
 }
 
 TEST(DosDecisions, LineEndsBecomeCrLfOnce) {

@@ -36,7 +36,7 @@ void DosTerminal::WriteCells(const CellFrame& frame) {
   for (int row = 0; row < CellFrame::kRows; ++row) {
     for (int column = 0; column < CellFrame::kColumns; ++column) {
       const TerminalCell& cell = frame.At(row + 1, column + 1);
-      rowBytes[column * 2] = Cp437ByteOf(cell.glyph);
+      rowBytes[column * 2] = cell.character;
       rowBytes[column * 2 + 1] =
           adapter.monochrome ? MonochromeAttribute(cell.attribute) : cell.attribute;
     }

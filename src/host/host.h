@@ -83,12 +83,15 @@ enum class ScreenForm {
 };
 
 // One cell as a console of cells holds it: the glyph as one UTF-16 code unit
-// (every code-page-437 glyph lies in the Basic Multilingual Plane) and the
+// (every code-page-437 glyph lies in the Basic Multilingual Plane), the
 // colour attribute of the PC colour text mode (bit 7 blink, bits 6-4
-// background, bits 3-0 foreground), which such a console takes as it is.
+// background, bits 3-0 foreground), which such a console takes as it is,
+// and the glyph's code-page-437 byte, for a console that shows bytes (the
+// PC's text video memory); 00h, which shows as a blank, is given as 20h.
 struct TerminalCell {
   char16_t glyph = u' ';
   std::uint8_t attribute = 0x07;
+  std::uint8_t character = 0x20;
   friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
 };
 
